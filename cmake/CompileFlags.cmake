@@ -1,0 +1,14 @@
+# Flags shared by every build. The picture is bit-exact across builds, so no
+# fused multiply-add contraction and no fast-math; the 32-bit Windows build
+# uses SSE2 arithmetic because x87 extended precision would change results.
+add_compile_options(-Wall -Wextra -Werror -ffp-contract=off -fno-fast-math)
+if(CMAKE_SYSTEM_PROCESSOR MATCHES "i686|i386|x86$")
+  add_compile_options(-msse2 -mfpmath=sse)
+endif()
+
+# Optional sanitizer builds: CARD_SANITIZE=address,undefined or thread.
+set(CARD_SANITIZE "" CACHE STRING "Sanitizers to build with (e.g. address,undefined or thread)")
+if(CARD_SANITIZE)
+  add_compile_options(-fsanitize=${CARD_SANITIZE} -fno-omit-frame-pointer -g)
+  add_link_options(-fsanitize=${CARD_SANITIZE})
+endif()
