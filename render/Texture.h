@@ -1,0 +1,29 @@
+// Turns the card's picture files into mipmapped OpenGL textures, and binds and
+// deletes them by name. The start-up loads four of them into Textures.
+#pragma once
+
+#include <GL/gl.h>
+
+#include <string>
+
+// The four texture names of the card, in the order they are loaded.
+struct TextureSet {
+    GLuint star1 = 0;
+    GLuint star2 = 0;
+    GLuint star3 = 0;
+    GLuint sprite = 0;
+};
+
+extern TextureSet Textures;
+
+// Load a .tex (RGB) or .texa (RGBA) file into a new texture with its whole
+// mipmap chain; the new texture is left bound to GL_TEXTURE_2D. The caller
+// picks the loader; the path's extension is never looked at. A file that
+// cannot be used gives 0, no texture is made, and *problem (when given)
+// receives one sentence naming the file and what is wrong with it.
+// The rendering context must be current.
+GLuint LoadTextureRGB(const char* path, std::string* problem = nullptr);
+GLuint LoadTextureRGBA(const char* path, std::string* problem = nullptr);
+
+void BindTexture(GLuint name);
+void DeleteTexture(GLuint name);
