@@ -1,0 +1,40 @@
+// One frame per WM_PAINT, back to back: the window is never validated, so a
+// paint is always due and the loop draws again as soon as nothing else is
+// queued. The scene advances by the measured time of the frame before.
+#include <GL/gl.h>
+
+#include "Scene.h"
+#include "Shell.h"
+
+float FrameDelta = 1.0f / 60.0f;
+int64_t CounterFrequency = 0;
+int64_t PreviousCounter = 0;
+UINT FrameTimerId = 0;
+
+LRESULT RunFrame()
+{
+    glClearColor(0.0f, 0.0f, 0.2f, 0.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    UpdateScene(FrameDelta);
+    DrawScene();
+    SwapBuffers(WindowDC);
+
+    LARGE_INTEGER now;
+    QueryPerformanceCounter(&now);
+    FrameDelta = ElapsedSeconds(now.QuadPart, PreviousCounter);
+    PreviousCounter = now.QuadPart;
+    // No BeginPaint/EndPaint/ValidateRect: the update region stays non-empty.
+    return 0;
+}
+
+float ElapsedSeconds(int64_t now, int64_t previous)
+{
+    const int64_t difference = now - previous;
+    return static_cast<float>(static_cast<double>(difference) / static_cast<double>(CounterFrequency));
+}
+
+void CALLBACK FrameTimerCallback(UINT, UINT, DWORD_PTR, DWORD_PTR, DWORD_PTR)
+{
+    // Runs on the timer thread; MainWindow was set before the timer started.
+    InvalidateRect(MainWindow, nullptr, FALSE);
+}

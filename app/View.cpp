@@ -1,0 +1,27 @@
+// The fixed view. Nothing else in the program sets a matrix or the viewport:
+// the viewport is the one OpenGL gives the window when the context is first
+// made current, so the square frustum is stretched over the whole screen.
+#include "View.h"
+
+#include <GL/gl.h>
+
+#include "Billboard.h"
+
+void SetupView()
+{
+    glEnable(GL_TEXTURE_2D);
+    glEnable(GL_BLEND);
+
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glFrustum(-1.0, 1.0, -1.0, 1.0, 3.0, 100.0);
+
+    // Scene point (x, y, z) lands at eye position (0.8x, y, z - 5).
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glTranslatef(0.0f, 0.0f, -5.0f);
+    glScalef(0.8f, 1.0f, 1.0f);
+
+    // The billboards take their right and up axes from this copy.
+    glGetFloatv(GL_MODELVIEW_MATRIX, SavedViewMatrix);
+}
