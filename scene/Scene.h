@@ -1,0 +1,28 @@
+// The one Scene: three star layers, fifty sprites, the firework bursts and the
+// animation clock, with the order in which they are set up, moved, drawn and
+// released. TheScene has static storage; Scene{} is its start state.
+#pragma once
+
+#include "Fireworks.h"
+#include "StarLayer.h"
+#include "TumblingSprite.h"
+
+struct Scene {
+    StarLayer<100> nearLayer{2.5f, 2.0f, 0.0f, true, {}};
+    StarLayer<50> middleLayer{4.5f, 3.5f, -5.0f, false, {}};
+    StarLayer<25> farLayer{6.5f, 5.2f, -10.0f, false, {}};
+    TumblingSprite sprites[50];
+    BurstList bursts;
+    float SceneTime = 0.0f;
+};
+
+extern Scene TheScene;
+
+// 1,350 draws: near, middle and far stars, then the sprites.
+void InitScene();
+void UpdateScene(float frameDelta);
+// Needs a current context with 2D texturing and blending enabled.
+void DrawScene();
+// Frees every spark and star history. Re-initialise with
+// ReleaseScene(); TheScene = Scene{}; InitScene();
+void ReleaseScene();
