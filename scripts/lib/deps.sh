@@ -1,0 +1,68 @@
+# Shared by scripts/run and scripts/test: make sure the Debian packages that
+# the build and the tests use are installed. Installs with apt-get as root or
+# through sudo; otherwise prints the one command to run. With CI=true a
+# package that cannot be installed fails the run.
+
+CARD_BUILD_PACKAGES=(
+  build-essential cmake pkg-config
+  libsdl2-dev libgl-dev libglu1-mesa-dev libegl-dev libegl-mesa0 libgl1-mesa-dri
+  libpng-dev libgif-dev
+)
+CARD_TEST_PACKAGES=(
+  clang libclang-rt-14-dev libgtest-dev libgmock-dev libbenchmark-dev valgrind
+  xvfb xauth libx11-dev libxtst-dev
+  g++-mingw-w64-i686 mingw-w64-i686-dev binutils-mingw-w64-i686
+  wine wine32:i386 libgl1-mesa-dri:i386 libglx-mesa0:i386
+)
+
+card_missing_packages() {
+  local missing=() package
+  for package in "$@"; do
+    if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed"; then
+      missing+=("$package")
+    fi
+  done
+  echo "${missing[@]}"
+}
+
+card_need_i386() {
+  local package
+  for package in "$@"; do
+    [[ "$package" == *:i386 ]] && return 0
+  done
+  return 1
+}
+
+# card_install_packages PACKAGE...: installs whatever of them is missing.
+card_install_packages() {
+  local missing
+  missing=$(card_missing_packages "$@")
+  [ -z "$missing" ] && return 0
+
+  local sudo=""
+  if [ "$(id -u)" -ne 0 ]; then
+    if command -v sudo >/dev/null 2>&1 && sudo -n true 2>/dev/null; then
+      sudo="sudo"
+    else
+      echo "These packages are missing: $missing" >&2
+      echo "Install them with:" >&2
+      if card_need_i386 $missing; then
+        echo "  sudo dpkg --add-architecture i386 && sudo apt-get update && sudo apt-get install -y $missing" >&2
+      else
+        echo "  sudo apt-get update && sudo apt-get install -y $missing" >&2
+      fi
+      return 1
+    fi
+  fi
+  if ! command -v apt-get >/dev/null 2>&1; then
+    echo "These packages are missing and there is no apt-get here: $missing" >&2
+    return 1
+  fi
+  echo "Installing: $missing"
+  if card_need_i386 $missing && ! dpkg --print-foreign-architectures | grep -qx i386; then
+    $sudo dpkg --add-architecture i386 || return 1
+  fi
+  export DEBIAN_FRONTEND=noninteractive
+  $sudo apt-get update -qq || return 1
+  $sudo apt-get install -y -qq $missing || return 1
+}
