@@ -1,0 +1,77 @@
+// Loading the picture files into mipmapped textures. The file is read and
+// closed first; only then are graphics calls made.
+#include "Texture.h"
+
+#include <GL/glu.h>
+
+#include "TextureFile.h"
+
+TextureSet Textures;
+
+namespace {
+
+GLuint LoadTexture(const char* path, int bytesPerTexel, GLenum format, std::string* problem)
+{
+    TexturePicture picture;
+    if (!ReadTextureFile(path, bytesPerTexel, picture, problem))
+        return 0;
+
+    GLuint name = 0;
+    glGenTextures(1, &name);
+    glBindTexture(GL_TEXTURE_2D, name);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
+
+    // Stored rows follow one another with no padding. Under the default row
+    // alignment of four bytes an RGB row whose width is not a multiple of
+    // four would be taken as padded: every row after the first would start
+    // skewed and the last would be read past the end of the block. One-byte
+    // alignment reads such files exactly as stored (and changes nothing for
+    // rows that already are a multiple of four bytes).
+    GLint alignment = 4;
+    glGetIntegerv(GL_UNPACK_ALIGNMENT, &alignment);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    const GLint built = gluBuild2DMipmaps(GL_TEXTURE_2D, GLint(format), GLint(picture.width),
+                                          GLint(picture.height), format, GL_UNSIGNED_BYTE,
+                                          picture.texels.get());
+    glPixelStorei(GL_UNPACK_ALIGNMENT, alignment);
+    picture.texels.reset();
+
+    if (built != 0) {
+        // A texture without its pictures would draw as nothing at all; say
+        // so rather than hand back a name that looks loaded.
+        glDeleteTextures(1, &name);
+        if (problem) {
+            const GLubyte* reason = gluErrorString(GLenum(built));
+            *problem = std::string("Could not load \"") + path +
+                       "\": the mipmaps could not be built (" +
+                       (reason ? reinterpret_cast<const char*>(reason) : "unknown error") + ").";
+        }
+        return 0;
+    }
+    return name;
+}
+
+} // namespace
+
+GLuint LoadTextureRGB(const char* path, std::string* problem)
+{
+    return LoadTexture(path, 3, GL_RGB, problem);
+}
+
+GLuint LoadTextureRGBA(const char* path, std::string* problem)
+{
+    return LoadTexture(path, 4, GL_RGBA, problem);
+}
+
+void BindTexture(GLuint name)
+{
+    glBindTexture(GL_TEXTURE_2D, name);
+}
+
+void DeleteTexture(GLuint name)
+{
+    glDeleteTextures(1, &name);
+}

@@ -1,0 +1,62 @@
+// The card's headerless picture files: a little-endian 16-bit width and
+// height, then width x height texels of 3 (RGB, .tex) or 4 (RGBA, .texa)
+// bytes, bottom row first. Pure file handling; no graphics calls.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+// A picture as read from or written to a file. The texel block is exactly
+// width * height * bytesPerTexel bytes, rows bottom first.
+struct TexturePicture {
+    uint32_t width = 0;
+    uint32_t height = 0;
+    int bytesPerTexel = 0;
+    std::unique_ptr<uint8_t[]> texels;
+
+    // Size of the texel block in bytes.
+    uint64_t TexelBytes() const { return uint64_t(width) * height * uint32_t(bytesPerTexel); }
+};
+
+// What a file's length and header say about it, before any texel is read.
+struct TextureFileCheck {
+    bool usable = false;
+    uint64_t fileBytes = 0;     // actual length of the file
+    uint32_t width = 0;         // from the header (0 when the header is short)
+    uint32_t height = 0;
+    uint64_t neededBytes = 0;   // header + texel block that the header asks for
+    std::string problem;        // one sentence when not usable
+};
+
+// "RGB" for 3 bytes per texel, "RGBA" for 4.
+const char* TextureVariantName(int bytesPerTexel);
+
+// 1234567 -> "1,234,567".
+std::string GroupDigits(uint64_t value);
+
+// Judge a file of fileBytes bytes whose first bytes (headerBytes of them, up
+// to four) are header. Makes no allocation for the texels.
+TextureFileCheck CheckTextureHeader(const char* path, const uint8_t* header, size_t headerBytes,
+                                    uint64_t fileBytes, int bytesPerTexel);
+
+// Parse a whole file image held in memory. On refusal returns false and puts
+// the sentence in *problem (when given); picture is then left empty.
+bool ParseTextureBytes(const char* path, const uint8_t* data, size_t size, int bytesPerTexel,
+                       TexturePicture& picture, std::string* problem = nullptr);
+
+// Read a picture file. The file's length is learnt before the texel block is
+// allocated, so a damaged header can never make this allocate more than the
+// file holds or read past its end. Bytes after the texel block are ignored.
+// The file is closed when this returns.
+bool ReadTextureFile(const char* path, int bytesPerTexel, TexturePicture& picture,
+                     std::string* problem = nullptr);
+
+// Only look at a file's length and header (used by tools to explain a file).
+TextureFileCheck InspectTextureFile(const char* path, int bytesPerTexel);
+
+// Write a picture under a temporary name next to path and rename it into
+// place, so nothing half-written is ever left under path.
+bool WriteTextureFile(const char* path, const TexturePicture& picture,
+                      std::string* problem = nullptr);
