@@ -1,0 +1,68 @@
+// The figures come from /proc/self/status (kernel), mallinfo2 (glibc) and a
+// walk over the scene's own containers.
+#include "MemoryReport.h"
+
+#include <malloc.h>
+
+#include <cstdio>
+#include <cstring>
+
+#include "Scene.h"
+
+namespace {
+
+template <int32_t Count>
+int64_t LayerBytes(const StarLayer<Count>& layer)
+{
+    int64_t bytes = 0;
+    for (const FallingStar& star : layer.stars)
+        if (star.particle.history)
+            bytes += int64_t(star.particle.historyCapacity) * int64_t(sizeof(Vec3));
+    return bytes;
+}
+
+} // namespace
+
+int64_t SceneHeapBytes()
+{
+    int64_t bytes = int64_t(TheScene.bursts.capacity()) * int64_t(sizeof(FireworkBurst));
+    for (const FireworkBurst& burst : TheScene.bursts) {
+        bytes += int64_t(burst.sparks.capacity()) * int64_t(sizeof(Spark));
+        for (const Spark& spark : burst.sparks)
+            if (spark.particle.history)
+                bytes += int64_t(spark.particle.historyCapacity) * int64_t(sizeof(Vec3));
+    }
+    bytes += LayerBytes(TheScene.nearLayer);
+    bytes += LayerBytes(TheScene.middleLayer);
+    bytes += LayerBytes(TheScene.farLayer);
+    return bytes;
+}
+
+int32_t ShownBurstCount()
+{
+    int32_t shown = 0;
+    for (const FireworkBurst& burst : TheScene.bursts)
+        if (burst.age < burst.lifetime)
+            ++shown;
+    return shown;
+}
+
+MemoryFigures ReadMemoryFigures()
+{
+    MemoryFigures figures;
+    if (std::FILE* status = std::fopen("/proc/self/status", "r")) {
+        char line[256];
+        while (std::fgets(line, sizeof line, status)) {
+            long long value = 0;
+            if (std::sscanf(line, "VmHWM: %lld", &value) == 1)
+                figures.peakResidentKiB = value;
+            else if (std::sscanf(line, "VmRSS: %lld", &value) == 1)
+                figures.residentKiB = value;
+        }
+        std::fclose(status);
+    }
+    const struct mallinfo2 heap = mallinfo2();
+    figures.heapInUseBytes = int64_t(heap.uordblks + heap.hblkhd);
+    figures.sceneBytes = SceneHeapBytes();
+    return figures;
+}

@@ -1,0 +1,210 @@
+// Strict parsing: every number is checked for range and trailing junk, and
+// the first problem is reported in one line naming the option.
+#include "RenderOptions.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+
+namespace {
+
+// Frames beyond this are nearly two years of animation at 60 frames/s.
+constexpr int64_t MaxFrame = 4000000000LL;
+constexpr int32_t MaxSide = 16384;
+
+bool ParseInteger(const std::string& text, int64_t low, int64_t high, int64_t& value)
+{
+    if (text.empty() || text[0] == '-' || text[0] == '+' || text[0] == ' ')
+        return false;
+    errno = 0;
+    char* end = nullptr;
+    const long long parsed = std::strtoll(text.c_str(), &end, 10);
+    if (errno != 0 || *end != '\0' || parsed < low || parsed > high)
+        return false;
+    value = parsed;
+    return true;
+}
+
+bool ParseSize(const std::string& text, int32_t& width, int32_t& height)
+{
+    const std::string::size_type x = text.find('x');
+    if (x == std::string::npos)
+        return false;
+    int64_t w = 0, h = 0;
+    if (!ParseInteger(text.substr(0, x), 1, MaxSide, w) || !ParseInteger(text.substr(x + 1), 1, MaxSide, h))
+        return false;
+    width = int32_t(w);
+    height = int32_t(h);
+    return true;
+}
+
+bool ParseRange(const std::string& text, int64_t& first, int64_t& last)
+{
+    const std::string::size_type dash = text.find('-');
+    if (dash == std::string::npos) {
+        if (!ParseInteger(text, 1, MaxFrame, first))
+            return false;
+        last = first;
+        return true;
+    }
+    return ParseInteger(text.substr(0, dash), 1, MaxFrame, first) &&
+           ParseInteger(text.substr(dash + 1), 1, MaxFrame, last) && first <= last;
+}
+
+} // namespace
+
+bool ParseFrameList(const std::string& text, std::vector<int64_t>& frames, std::string& problem)
+{
+    // Written files are counted: a list that would write more than this is
+    // surely a typing mistake.
+    constexpr int64_t MaxListed = 1000000;
+    std::vector<int64_t> parsed;
+    std::string::size_type start = 0;
+    while (true) {
+        const std::string::size_type comma = text.find(',', start);
+        const std::string item = text.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+        int64_t first = 0, last = 0;
+        if (!ParseRange(item, first, last)) {
+            problem = "'" + item + "' is not a frame number or a range such as 60-90 (frames count from 1)";
+            return false;
+        }
+        if (last - first + 1 + int64_t(parsed.size()) > MaxListed) {
+            problem = "more than 1000000 frames listed";
+            return false;
+        }
+        for (int64_t frame = first; frame <= last; ++frame)
+            parsed.push_back(frame);
+        if (comma == std::string::npos)
+            break;
+        start = comma + 1;
+    }
+    std::sort(parsed.begin(), parsed.end());
+    parsed.erase(std::unique(parsed.begin(), parsed.end()), parsed.end());
+    frames = parsed;
+    return true;
+}
+
+int64_t RenderOptions::LastFrame() const
+{
+    int64_t last = framesTotal;
+    if (!frames.empty())
+        last = std::max(last, frames.back());
+    if (!gifPath.empty())
+        last = std::max(last, gifLast);
+    if (!memoryAt.empty())
+        last = std::max(last, memoryAt.back());
+    return last;
+}
+
+bool ParseRenderOptions(int argc, const char* const* argv, RenderOptions& options, std::string& problem)
+{
+    bool gifSizeGiven = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string option = argv[i];
+        if (option == "--help" || option == "-h") {
+            options.help = true;
+            return true;
+        }
+        if (option == "--stats") {
+            options.stats = true;
+            continue;
+        }
+        static const char* const withValue[] = {"--size", "--fps", "--data", "--frames", "--out", "--gif",
+                                                "--gif-frames", "--gif-step", "--gif-size", "--frames-total",
+                                                "--report-memory-at"};
+        if (std::find_if(std::begin(withValue), std::end(withValue),
+                         [&](const char* known) { return option == known; }) == std::end(withValue)) {
+            problem = "unknown option '" + option + "'";
+            return false;
+        }
+        if (i + 1 >= argc) {
+            problem = option + " needs a value";
+            return false;
+        }
+        const std::string value = argv[++i];
+        int64_t number = 0;
+        if (option == "--size") {
+            if (!ParseSize(value, options.width, options.height)) {
+                problem = "--size: '" + value + "' is not WIDTHxHEIGHT with each side from 1 to 16384";
+                return false;
+            }
+        } else if (option == "--fps") {
+            if (!ParseInteger(value, 1, 1000, number)) {
+                problem = "--fps: '" + value + "' is not a whole number of frames per second from 1 to 1000";
+                return false;
+            }
+            options.framesPerSecond = int32_t(number);
+        } else if (option == "--data" || option == "--out" || option == "--gif") {
+            if (value.empty()) {
+                problem = option + " needs a non-empty path";
+                return false;
+            }
+            (option == "--data" ? options.dataFolder : option == "--out" ? options.outFolder : options.gifPath) = value;
+        } else if (option == "--frames" || option == "--report-memory-at") {
+            std::string listProblem;
+            if (!ParseFrameList(value, option == "--frames" ? options.frames : options.memoryAt, listProblem)) {
+                problem = option + ": " + listProblem;
+                return false;
+            }
+        } else if (option == "--gif-frames") {
+            if (!ParseRange(value, options.gifFirst, options.gifLast)) {
+                problem = "--gif-frames: '" + value + "' is not a range of frames such as 1-240";
+                return false;
+            }
+        } else if (option == "--gif-step") {
+            if (!ParseInteger(value, 1, 1000, options.gifStep)) {
+                problem = "--gif-step: '" + value + "' is not a whole number from 1 to 1000";
+                return false;
+            }
+        } else if (option == "--gif-size") {
+            if (!ParseSize(value, options.gifWidth, options.gifHeight)) {
+                problem = "--gif-size: '" + value + "' is not WIDTHxHEIGHT with each side from 1 to 16384";
+                return false;
+            }
+            gifSizeGiven = true;
+        } else if (option == "--frames-total") {
+            if (!ParseInteger(value, 1, MaxFrame, options.framesTotal)) {
+                problem = "--frames-total: '" + value + "' is not a whole number of frames from 1";
+                return false;
+            }
+        }
+    }
+    if (options.frames.empty() && options.gifPath.empty() && options.framesTotal == 0) {
+        problem = "nothing to do: give --frames, --gif or --frames-total";
+        return false;
+    }
+    if (!gifSizeGiven) {
+        options.gifWidth = options.width;
+        options.gifHeight = options.height;
+    } else if (options.gifWidth > options.width || options.gifHeight > options.height) {
+        problem = "--gif-size must not be larger than --size";
+        return false;
+    }
+    if (!options.gifPath.empty()) {
+        // Every frame of the animation is held until the palette is made.
+        const int64_t count = (options.gifLast - options.gifFirst) / options.gifStep + 1;
+        if (count * int64_t(options.gifWidth) * int64_t(options.gifHeight) * 3 > (int64_t(1) << 31)) {
+            problem = "--gif: the animation would need more than 2 GiB; use fewer frames, a larger --gif-step or a smaller --gif-size";
+            return false;
+        }
+    }
+    return true;
+}
+
+const char* RenderUsage()
+{
+    return "usage: card-render [options]\n"
+           "Draws the card offscreen with a fixed frame time and writes its frames.\n"
+           "  --size WxH               picture size (default 1920x1080)\n"
+           "  --fps N                  frames per second of animation time (default 60)\n"
+           "  --data DIR               the folder with the four pictures (default ./Data)\n"
+           "  --frames LIST            frames to write as PNG, e.g. 1,30,60-90 (frames count from 1)\n"
+           "  --out DIR                folder for the PNG files (default .; made if missing)\n"
+           "  --gif FILE               write an animated GIF of a stretch of frames\n"
+           "  --gif-frames A-B         the stretch (default 1-240)\n"
+           "  --gif-step K             every K-th frame of it (default 3)\n"
+           "  --gif-size WxH           scale the animation down to this size\n"
+           "  --frames-total N         run at least N frames (nothing written for them)\n"
+           "  --report-memory-at LIST  print memory figures after these frames\n"
+           "  --stats                  print start-up time and frames per second\n";
+}
