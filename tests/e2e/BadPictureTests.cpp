@@ -1,0 +1,116 @@
+// A damaged Data/ folder as a user meets it: one message box titled "Error"
+// naming the picture, no card window, and status 0 once the box is
+// dismissed. The native program also writes the box text to stderr.
+#include <filesystem>
+#include <set>
+#include <thread>
+
+#include "CardTest.h"
+
+namespace e2e {
+namespace {
+
+using namespace std::chrono_literals;
+
+struct BadPictureCase {
+    const char* name;
+    DataDamage::Kind kind;
+    const char* file;
+};
+
+const BadPictureCase BadPictureCases[] = {
+    {"Star2Missing", DataDamage::Missing, "Star2.tex"},
+    {"SpriteTruncated", DataDamage::Truncated, "Pumaro.texa"},
+    {"Star1HeaderOnly", DataDamage::Truncated, "Star1.tex"},
+};
+
+class BadPictureTest : public CardTest {};
+
+TEST_P(BadPictureTest, OneMessageBoxNamesTheFileAndTheProgramEndsWithZero)
+{
+    for (const BadPictureCase& c : BadPictureCases) {
+        SCOPED_TRACE(c.name);
+        card_.Stop();
+        x_.Close();
+        screen_.Stop();
+        ASSERT_NO_FATAL_FAILURE(StartScreen(800, 600));
+
+        DataDamage damage;
+        damage.kind = c.kind;
+        damage.file = c.file;
+        if (c.kind == DataDamage::Truncated) {
+            const auto size = std::filesystem::file_size(std::filesystem::path(program_.dataDirectory) / c.file);
+            // Half the texels, or only the four header bytes.
+            damage.keepBytes = std::string(c.name).find("HeaderOnly") != std::string::npos ? 4 : size / 2;
+        }
+        std::set<WindowId> before;
+        for (const WindowInfo& w : x_.TopLevelWindows())
+            before.insert(w.id);
+        ASSERT_NO_FATAL_FAILURE(StartCard(damage));
+
+        // Watch until a box is up (and a little longer, for a second one).
+        std::set<WindowId> boxes;
+        std::vector<std::string> boxTitles;
+        bool cardWindowSeen = false;
+        ExitStatus status;
+        bool ended = false;
+        const auto deadline = std::chrono::steady_clock::now() + StartBound(build());
+        auto settle = std::chrono::steady_clock::time_point::max();
+        while (std::chrono::steady_clock::now() < std::min(deadline, settle)) {
+            for (const WindowInfo& w : x_.TopLevelWindows()) {
+                if (!w.mapped || before.count(w.id))
+                    continue;
+                if (w.title == CardTitle) {
+                    cardWindowSeen = true;
+                } else if (boxes.insert(w.id).second) {
+                    boxTitles.push_back(w.title);
+                    if (settle == std::chrono::steady_clock::time_point::max())
+                        settle = std::chrono::steady_clock::now() + 1500ms;
+                }
+            }
+            if (card_.Process().WaitForExit(0ms, &status)) {
+                ended = true;
+                break;
+            }
+            std::this_thread::sleep_for(30ms);
+        }
+        ASSERT_FALSE(ended && boxes.empty()) << "ended (" << status.ToString() << ") without a message box; stderr:\n"
+                                             << Stderr();
+        ASSERT_EQ(boxes.size(), 1u) << "stderr:\n" << Stderr();
+        EXPECT_EQ(boxTitles[0], "Error");
+        EXPECT_FALSE(cardWindowSeen) << "the card's window was shown although a picture is bad";
+        KeepPicture(x_.GrabScreen(), std::string(c.name) + "-box");
+
+        if (!ended) {
+            const WindowId box = *boxes.begin();
+            x_.Focus(box);
+            x_.TapKey("Return");
+            if (!card_.Process().WaitForExit(3s, &status)) {
+                ADD_FAILURE() << "Return did not dismiss the box";
+                x_.Focus(box);
+                x_.TapKey("Escape");
+            }
+            ASSERT_TRUE(card_.WaitForExit(5s, &status)) << "still running after the box was dismissed";
+        }
+        EXPECT_TRUE(status.exited && status.code == 0) << status.ToString();
+        EXPECT_TRUE(x_.MappedWindowsTitled(CardTitle).empty());
+        for (const WindowInfo& w : x_.TopLevelWindows())
+            EXPECT_NE(w.title, CardTitle) << "a window of the card is left behind";
+
+        if (build() == Build::Native) {
+            const std::string err = Stderr();
+            const std::string path = std::string("Data/") + c.file;
+            EXPECT_NE(err.find(path), std::string::npos) << "stderr does not name " << path << ":\n" << err;
+            for (const char* other : {"Star1.tex", "Star2.tex", "Star3.tex", "Pumaro.texa"})
+                if (std::string(other) != c.file) {
+                    EXPECT_EQ(err.find(other), std::string::npos) << "stderr blames a good file, " << other << ":\n"
+                                                                  << err;
+                }
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Programs, BadPictureTest, CARD_BUILDS, ParamName);
+
+} // namespace
+} // namespace e2e

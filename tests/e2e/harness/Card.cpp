@@ -1,0 +1,278 @@
+// Running the card for a test. The Windows program is copied into the
+// working directory and started from there, so it can only find the DLLs of
+// the system (Wine's), never one that happens to lie next to the build.
+#include "Card.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+
+namespace fs = std::filesystem;
+
+namespace e2e {
+
+const char* const CardTitle = "Happy New Year, Tarmoven!!! :)";
+
+const char* BuildName(Build build) { return build == Build::Native ? "native" : "windows"; }
+
+static std::string Env(const char* name)
+{
+    const char* v = std::getenv(name);
+    return v ? v : "";
+}
+
+bool MissingIsFailure() { return Env("CI") == "true"; }
+
+bool FindCardProgram(Build build, CardProgram* program, std::string* reason)
+{
+    const bool native = build == Build::Native;
+    program->build = build;
+    program->executable = Env(native ? "CARD_NATIVE_EXE" : "CARD_WINDOWS_EXE");
+    program->dataDirectory = Env(native ? "CARD_NATIVE_DATA" : "CARD_WINDOWS_DATA");
+    if (program->executable.empty()) {
+        *reason = std::string(native ? "CARD_NATIVE_EXE" : "CARD_WINDOWS_EXE") + " is not set (run through ctest)";
+        return false;
+    }
+    std::error_code ec;
+    if (!fs::is_regular_file(program->executable, ec)) {
+        *reason = program->executable + " does not exist" +
+                  (native ? std::string(": build the newyear-card target")
+                          : std::string(": make the Windows build (cmake --preset windows && cmake --build build/windows)"));
+        return false;
+    }
+    if (program->dataDirectory.empty())
+        program->dataDirectory = (fs::path(program->executable).parent_path() / "Data").string();
+    if (!fs::is_directory(program->dataDirectory, ec)) {
+        *reason = program->dataDirectory + " does not exist: the build makes it (target card_data)";
+        return false;
+    }
+    if (!native) {
+        program->wine = Env("CARD_WINE");
+        if (program->wine.empty())
+            program->wine = "wine";
+        if (FindInPath(program->wine).empty()) {
+            *reason = "wine is not installed (apt-get install wine wine32:i386)";
+            return false;
+        }
+    }
+    return true;
+}
+
+TempDirectory::TempDirectory(const std::string& prefix)
+{
+    std::string base = Env("TMPDIR");
+    if (base.empty())
+        base = "/tmp";
+    std::string pattern = base + "/" + prefix + "-XXXXXX";
+    if (mkdtemp(pattern.data()))
+        path_ = pattern;
+}
+
+TempDirectory::~TempDirectory()
+{
+    if (!path_.empty()) {
+        std::error_code ec;
+        fs::remove_all(path_, ec);
+    }
+}
+
+static std::vector<std::string> WineEnvironment(const std::string& prefix)
+{
+    // No Mono or Gecko installers, no debug chatter.
+    return {"WINEPREFIX=" + prefix, "WINEDEBUG=-all", "WINEDLLOVERRIDES=mscoree,mshtml="};
+}
+
+bool CreateWinePrefix(const std::string& wine, const std::string& prefix, std::string* problem)
+{
+    LaunchSpec spec;
+    spec.argv = {wine, "wineboot", "--init"};
+    spec.environment = WineEnvironment(prefix);
+    spec.unsetEnvironment = {"DISPLAY"}; // no windows while the prefix is made
+    ExitStatus status;
+    std::string out, err;
+    if (!RunCommand(spec, std::chrono::seconds(180), &status, &out, &err) || !status.exited || status.code != 0) {
+        *problem = "wineboot --init for " + prefix + " failed (" + status.ToString() + "): " + err;
+        return false;
+    }
+    // wineboot returns before the prefix is written out; the server ends
+    // once it has been.
+    LaunchSpec wait;
+    const std::string server = FindInPath("wineserver");
+    wait.argv = {server.empty() ? "wineserver" : server, "--wait"};
+    wait.environment = WineEnvironment(prefix);
+    RunCommand(wait, std::chrono::seconds(60), &status, &out, &err);
+    std::error_code ec;
+    if (!fs::exists(fs::path(prefix) / "system.reg", ec)) {
+        *problem = "wineboot did not make a prefix in " + prefix;
+        return false;
+    }
+    return true;
+}
+
+void StopWineServer(const std::string& /*wine*/, const std::string& prefix)
+{
+    const std::string server = FindInPath("wineserver");
+    if (server.empty() || prefix.empty())
+        return;
+    LaunchSpec kill;
+    kill.argv = {server, "--kill"};
+    kill.environment = WineEnvironment(prefix);
+    ExitStatus status;
+    std::string out;
+    RunCommand(kill, std::chrono::seconds(10), &status, &out);
+    LaunchSpec wait = kill;
+    wait.argv = {server, "--wait"};
+    RunCommand(wait, std::chrono::seconds(10), &status, &out);
+}
+
+namespace {
+
+// The prefix made by this process when CTest did not provide one.
+struct OwnPrefix {
+    std::unique_ptr<TempDirectory> directory;
+    std::string wine;
+    bool tried = false;
+    bool ok = false;
+    std::string problem;
+    ~OwnPrefix()
+    {
+        if (directory)
+            StopWineServer(wine, directory->Path());
+    }
+};
+
+OwnPrefix& TheOwnPrefix()
+{
+    static OwnPrefix prefix;
+    return prefix;
+}
+
+} // namespace
+
+bool SharedWinePrefix(const std::string& wine, std::string* prefix, std::string* problem)
+{
+    const std::string given = Env("CARD_E2E_WINEPREFIX");
+    if (!given.empty()) {
+        std::error_code ec;
+        if (!fs::exists(fs::path(given) / "system.reg", ec)) {
+            *problem = "CARD_E2E_WINEPREFIX=" + given + " holds no Wine prefix (the setup test makes it)";
+            return false;
+        }
+        *prefix = given;
+        return true;
+    }
+    OwnPrefix& own = TheOwnPrefix();
+    if (!own.tried) {
+        own.tried = true;
+        own.wine = wine;
+        own.directory = std::make_unique<TempDirectory>("card-e2e-wine");
+        own.ok = !own.directory->Path().empty() && CreateWinePrefix(wine, own.directory->Path(), &own.problem);
+    }
+    if (!own.ok) {
+        *problem = own.problem;
+        return false;
+    }
+    *prefix = own.directory->Path();
+    return true;
+}
+
+std::chrono::milliseconds StartBound(Build build)
+{
+    return build == Build::Native ? std::chrono::milliseconds(15000) : std::chrono::milliseconds(45000);
+}
+
+static bool PrepareData(const CardProgram& program, const std::string& directory, const DataDamage& damage,
+                        std::string* problem)
+{
+    std::error_code ec;
+    const fs::path data = fs::path(directory) / "Data";
+    fs::create_directories(data, ec);
+    for (const char* name : {"Star1.tex", "Star2.tex", "Star3.tex", "Pumaro.texa"}) {
+        const fs::path from = fs::path(program.dataDirectory) / name;
+        const fs::path to = data / name;
+        if (damage.kind == DataDamage::Missing && damage.file == name)
+            continue;
+        if (!fs::copy_file(from, to, fs::copy_options::overwrite_existing, ec)) {
+            *problem = "cannot copy " + from.string() + ": " + ec.message();
+            return false;
+        }
+        if (damage.kind == DataDamage::Truncated && damage.file == name) {
+            fs::resize_file(to, damage.keepBytes, ec);
+            if (ec) {
+                *problem = "cannot truncate " + to.string() + ": " + ec.message();
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+bool CardRun::Start(const CardProgram& program, const VirtualScreen& screen, const DataDamage& damage,
+                    std::string* problem, const std::vector<std::string>& extraEnvironment)
+{
+    Stop();
+    program_ = program;
+    process_ = std::make_unique<ChildProcess>();
+    directory_ = std::make_unique<TempDirectory>("card-e2e-run");
+    if (directory_->Path().empty()) {
+        *problem = "cannot make a temporary working directory";
+        return false;
+    }
+    if (!PrepareData(program, directory_->Path(), damage, problem))
+        return false;
+
+    LaunchSpec spec;
+    spec.workingDirectory = directory_->Path();
+    spec.environment = {"DISPLAY=" + screen.DisplayName()};
+    if (program.build == Build::Native) {
+        spec.argv = {program.executable};
+    } else {
+        if (!SharedWinePrefix(program.wine, &winePrefix_, problem))
+            return false;
+        std::error_code ec;
+        const fs::path copy = fs::path(directory_->Path()) / fs::path(program.executable).filename();
+        if (!fs::copy_file(program.executable, copy, ec)) {
+            *problem = "cannot copy " + program.executable + ": " + ec.message();
+            return false;
+        }
+        spec.argv = {program.wine, copy.string()};
+        for (const std::string& e : WineEnvironment(winePrefix_))
+            spec.environment.push_back(e);
+    }
+    for (const std::string& e : extraEnvironment)
+        spec.environment.push_back(e);
+    if (!process_->Start(spec, problem))
+        return false;
+    started_ = true;
+    return true;
+}
+
+const std::string& CardRun::WorkingDirectory() const
+{
+    static const std::string none;
+    return directory_ ? directory_->Path() : none;
+}
+
+bool CardRun::WaitForExit(std::chrono::milliseconds bound, ExitStatus* status)
+{
+    const bool ended = process_->WaitForExit(bound, status);
+    if (!ended)
+        process_->Kill();
+    return ended;
+}
+
+void CardRun::Stop()
+{
+    if (!started_)
+        return;
+    started_ = false;
+    process_->Kill();
+    if (program_.build == Build::Windows)
+        StopWineServer(program_.wine, winePrefix_);
+    process_->FinishOutput(std::chrono::milliseconds(200));
+}
+
+CardRun::~CardRun() { Stop(); }
+
+} // namespace e2e

@@ -1,0 +1,92 @@
+// The card under test: which build (the native program or the Windows .exe
+// under Wine), where it and its pictures are, a fresh working directory with
+// Data/ copied (or damaged) for each run, and the Wine prefix that all runs of
+// one test session share.
+#pragma once
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Process.h"
+#include "VirtualScreen.h"
+
+namespace e2e {
+
+extern const char* const CardTitle; // the window title the card must have
+
+enum class Build { Native, Windows };
+const char* BuildName(Build build);
+
+struct CardProgram {
+    Build build = Build::Native;
+    std::string executable; // absolute path
+    std::string dataDirectory;
+    std::string wine;       // the wine command, for the Windows build
+};
+
+// Finds the program from the environment that CTest gives the tests
+// (CARD_NATIVE_EXE, CARD_NATIVE_DATA, CARD_WINDOWS_EXE, CARD_WINDOWS_DATA).
+// False with a reason when it is not there.
+bool FindCardProgram(Build build, CardProgram* program, std::string* reason);
+
+// Under CI=true nothing may be skipped.
+bool MissingIsFailure();
+
+// One change to Data/ before a run.
+struct DataDamage {
+    enum Kind { Intact, Missing, Truncated } kind = Intact;
+    std::string file;     // e.g. "Star2.tex"
+    size_t keepBytes = 0; // for Truncated
+};
+
+// A temporary directory, removed with everything in it at the end.
+class TempDirectory {
+public:
+    explicit TempDirectory(const std::string& prefix);
+    ~TempDirectory();
+    TempDirectory(const TempDirectory&) = delete;
+    TempDirectory& operator=(const TempDirectory&) = delete;
+    const std::string& Path() const { return path_; }
+
+private:
+    std::string path_;
+};
+
+// The Wine prefix of this test session. CTest makes one before the first
+// test and removes it after the last (CARD_E2E_WINEPREFIX); run by hand, the
+// test program makes its own on first use and removes it at exit.
+bool SharedWinePrefix(const std::string& wine, std::string* prefix, std::string* problem);
+bool CreateWinePrefix(const std::string& wine, const std::string& prefix, std::string* problem);
+// Stops the prefix's wineserver and every Wine process of it.
+void StopWineServer(const std::string& wine, const std::string& prefix);
+
+// One run of the card on a virtual screen.
+class CardRun {
+public:
+    CardRun() = default;
+    ~CardRun();
+    CardRun(const CardRun&) = delete;
+    CardRun& operator=(const CardRun&) = delete;
+
+    bool Start(const CardProgram& program, const VirtualScreen& screen, const DataDamage& damage,
+               std::string* problem, const std::vector<std::string>& extraEnvironment = {});
+    ChildProcess& Process() { return *process_; }
+    const std::string& WorkingDirectory() const;
+    // Waits for the exit; kills the program when the bound passes.
+    bool WaitForExit(std::chrono::milliseconds bound, ExitStatus* status);
+    void Stop();
+
+private:
+    CardProgram program_;
+    std::unique_ptr<TempDirectory> directory_;
+    std::string winePrefix_;
+    std::unique_ptr<ChildProcess> process_ = std::make_unique<ChildProcess>();
+    bool started_ = false;
+};
+
+// Generous bounds: Wine and software GL are slow to start.
+std::chrono::milliseconds StartBound(Build build);
+
+} // namespace e2e

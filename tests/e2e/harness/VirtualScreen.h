@@ -1,0 +1,95 @@
+// A private Xvfb server of a chosen size on a free display number, and an X
+// client connection to it: finding windows by title, reading their geometry
+// and the screen, sending keys with XTest and close requests the way a window
+// manager does.
+#pragma once
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Image.h"
+#include "Process.h"
+
+namespace e2e {
+
+class VirtualScreen {
+public:
+    VirtualScreen() = default;
+    VirtualScreen(const VirtualScreen&) = delete;
+    VirtualScreen& operator=(const VirtualScreen&) = delete;
+    ~VirtualScreen() { Stop(); }
+
+    // Xvfb picks the display number itself (-displayfd), so parallel runs
+    // never race for one.
+    bool Start(int width, int height, std::string* problem);
+    void Stop();
+
+    const std::string& DisplayName() const { return display_; } // ":N"
+    int Width() const { return width_; }
+    int Height() const { return height_; }
+
+private:
+    ChildProcess server_;
+    std::string display_;
+    int width_ = 0, height_ = 0;
+    bool running_ = false;
+};
+
+using WindowId = unsigned long; // an X window id
+
+struct WindowInfo {
+    WindowId id = 0;
+    std::string title;
+    Rect geometry; // in root coordinates
+    bool mapped = false;
+};
+
+class XSession {
+public:
+    XSession();
+    ~XSession();
+    XSession(const XSession&) = delete;
+    XSession& operator=(const XSession&) = delete;
+
+    bool Open(const std::string& display, std::string* problem);
+    void Close();
+
+    // Every top-level window (the children of the root; there is no window
+    // manager to reparent them), mapped or not.
+    std::vector<WindowInfo> TopLevelWindows();
+    std::vector<WindowInfo> MappedWindowsTitled(const std::string& title);
+    // Waits for a mapped top-level window with exactly this title.
+    bool WaitForWindow(const std::string& title, std::chrono::milliseconds bound, WindowInfo* found);
+
+    std::string Title(WindowId window);
+    Rect Geometry(WindowId window);
+    bool IsMapped(WindowId window);
+    // Whether the window lists WM_DELETE_WINDOW in its WM_PROTOCOLS.
+    bool TakesDeleteRequests(WindowId window);
+
+    Image GrabScreen();
+
+    // Keys go to the focused window, as typing does: focus and pointer are
+    // moved to the window first.
+    void Focus(WindowId window);
+    void PressKey(const char* keysymName);
+    void ReleaseKey(const char* keysymName);
+    void TapKey(const char* keysymName);
+    // Holds the key down for the duration, so the server's autorepeat runs.
+    void HoldKey(const char* keysymName, std::chrono::milliseconds duration);
+    // Whether the server repeats held keys (it may be switched off).
+    bool AutoRepeatOn();
+
+    // What a window manager sends when the user closes a window.
+    void RequestClose(WindowId window);
+
+    void Sync();
+    void* NativeDisplay() { return display_; }
+
+private:
+    void* display_ = nullptr; // Display*
+};
+
+} // namespace e2e
