@@ -1,0 +1,42 @@
+// Test control of the headless backend: reset between tests, the screen
+// size, window-system input to inject, and what the shell did (message
+// boxes, buffer swaps, cursor count, pixels of the current context).
+#pragma once
+
+#include "Win32Platform.h"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+struct HeadlessMessageBox {
+    std::string text;
+    std::string caption;
+};
+
+// Destroys every window and context without delivering messages, forgets
+// the window classes, empties the queues, stops the timers, and clears the
+// cursor count, the message boxes, the swap count and the swap hook. The
+// screen size goes back to 1024 x 768.
+void HeadlessReset();
+void HeadlessSetScreenSize(int width, int height);
+
+// Window-system input for a window (nullptr: the first window that exists),
+// translated exactly as the real backend translates a key event or the
+// window manager's close request.
+// With alt the key arrives as Windows sends keys pressed with Alt held
+// (WM_SYSKEYDOWN, context bit 29), so Alt+F4 can be injected.
+void HeadlessInjectKeyDown(HWND hwnd, WPARAM virtualKey, bool repeat, bool alt = false);
+void HeadlessInjectKeyUp(HWND hwnd, WPARAM virtualKey, bool alt = false);
+void HeadlessInjectCloseRequest(HWND hwnd);
+
+std::vector<HeadlessMessageBox> HeadlessMessageBoxes();
+unsigned HeadlessSwapCount();
+int HeadlessCursorCount();
+bool HeadlessCursorVisible();
+// Called on the swapping thread after every SwapBuffers with the number of
+// swaps so far (1 for the first).
+void HeadlessSetSwapHook(std::function<void(unsigned)> hook);
+// Pixels of the context current on the calling thread (RGBA, bottom row
+// first, as glReadPixels gives them); false without a current context.
+bool HeadlessReadPixels(int x, int y, int width, int height, std::vector<unsigned char>* rgba);
