@@ -1,0 +1,273 @@
+// The shell run in-process on the headless platform backend: WinMain from
+// class registration to the end of the message loop, with window-system
+// input injected between frames and a real Mesa context behind WGL.
+#include <gtest/gtest.h>
+
+#include <GL/gl.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "Billboard.h"
+#include "RandomState.h"
+#include "HeadlessControl.h"
+#include "Scene.h"
+#include "Shell.h"
+#include "Texture.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+uint32_t Bits(float value)
+{
+    uint32_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    return bits;
+}
+
+// Each test runs the card in a fresh working directory holding a copy of
+// the default Data/, which a test may damage first.
+class ShellTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        HeadlessReset();
+        TheScene = Scene{};
+        StartupProblemShown = false;
+        FrameDelta = 1.0f / 60.0f;
+        previousDirectory_ = fs::current_path();
+        workDirectory_ = fs::temp_directory_path() /
+                         ("card-shell-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
+                          ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(workDirectory_);
+        fs::create_directories(workDirectory_);
+        fs::copy(CARD_DATA_DIR, workDirectory_ / "Data", fs::copy_options::recursive);
+        fs::current_path(workDirectory_);
+    }
+
+    void TearDown() override
+    {
+        HeadlessSetSwapHook(nullptr);
+        fs::current_path(previousDirectory_);
+        fs::remove_all(workDirectory_);
+        HeadlessReset();
+    }
+
+    int RunCard() { return WinMain(reinterpret_cast<HINSTANCE>(1), nullptr, const_cast<char*>(""), 1); }
+
+    fs::path previousDirectory_;
+    fs::path workDirectory_;
+};
+
+TEST_F(ShellTest, StartUpSetsTheFixedViewAndTheFirstFrameAdvancesBySixtiethOfASecond)
+{
+    HeadlessSetScreenSize(640, 480);
+    struct Seen {
+        float savedView[16] = {};
+        GLboolean texture2D = GL_FALSE, blend = GL_FALSE, depthTest = GL_TRUE;
+        float projection[16] = {};
+        GLint matrixMode = 0;
+        GLint viewport[4] = {};
+        float sceneTimeAfterFirstFrame = -1.0f;
+        RECT windowRect = {};
+        bool cursorVisible = true;
+        std::vector<unsigned char> pixel;
+    } seen;
+
+    HeadlessSetSwapHook([&](unsigned swap) {
+        if (swap == 1) {
+            std::memcpy(seen.savedView, SavedViewMatrix, sizeof seen.savedView);
+            seen.texture2D = glIsEnabled(GL_TEXTURE_2D);
+            seen.blend = glIsEnabled(GL_BLEND);
+            seen.depthTest = glIsEnabled(GL_DEPTH_TEST);
+            glGetFloatv(GL_PROJECTION_MATRIX, seen.projection);
+            glGetIntegerv(GL_MATRIX_MODE, &seen.matrixMode);
+            glGetIntegerv(GL_VIEWPORT, seen.viewport);
+            seen.sceneTimeAfterFirstFrame = TheScene.SceneTime;
+            GetWindowRect(MainWindow, &seen.windowRect);
+            seen.cursorVisible = HeadlessCursorVisible();
+        }
+        if (swap == 3)
+            HeadlessInjectKeyDown(nullptr, VK_ESCAPE, false);
+    });
+
+    EXPECT_EQ(RunCard(), 0);
+
+    const float expectedView[16] = {0.8f, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, -5, 1};
+    for (int i = 0; i < 16; ++i)
+        EXPECT_EQ(Bits(seen.savedView[i]), Bits(expectedView[i])) << "element " << i;
+    EXPECT_EQ(Bits(seen.savedView[0]), 0x3f4ccccdu); // the float nearest 0.8
+
+    EXPECT_TRUE(seen.texture2D);
+    EXPECT_TRUE(seen.blend);
+    EXPECT_FALSE(seen.depthTest);
+    EXPECT_EQ(seen.matrixMode, GL_MODELVIEW);
+
+    // glFrustum(-1, 1, -1, 1, 3, 100), column-major.
+    const double n = 3, f = 100;
+    const double expectedProjection[16] = {n, 0, 0, 0, 0, n, 0, 0, 0, 0, -(f + n) / (f - n), -1,
+                                           0, 0, -2 * f * n / (f - n), 0};
+    for (int i = 0; i < 16; ++i)
+        EXPECT_FLOAT_EQ(seen.projection[i], static_cast<float>(expectedProjection[i])) << "element " << i;
+
+    // The viewport is the whole window, which is the whole screen.
+    EXPECT_EQ(seen.viewport[2], 640);
+    EXPECT_EQ(seen.viewport[3], 480);
+    EXPECT_EQ(seen.windowRect.left, 0);
+    EXPECT_EQ(seen.windowRect.top, 0);
+    EXPECT_EQ(seen.windowRect.right, 640);
+    EXPECT_EQ(seen.windowRect.bottom, 480);
+
+    // The first UpdateScene received exactly the float nearest 1/60.
+    EXPECT_EQ(Bits(seen.sceneTimeAfterFirstFrame), Bits(0.0f + 4.0f * (1.0f / 60.0f)));
+    EXPECT_FALSE(seen.cursorVisible);
+
+    // Escape came in during frame 3: no frame was drawn after it, and the
+    // teardown gave everything back.
+    EXPECT_EQ(HeadlessSwapCount(), 3u);
+    EXPECT_TRUE(HeadlessMessageBoxes().empty());
+    EXPECT_EQ(Textures.star1, 0u);
+    EXPECT_EQ(Textures.sprite, 0u);
+    EXPECT_EQ(RenderContext, nullptr);
+    EXPECT_FALSE(HeadlessCursorVisible()); // never shown again
+}
+
+TEST_F(ShellTest, WindowCoversTheScreenAtEverySize)
+{
+    const int sizes[][2] = {{800, 600}, {1280, 720}};
+    for (const auto& size : sizes) {
+        HeadlessReset();
+        TheScene = Scene{};
+        HeadlessSetScreenSize(size[0], size[1]);
+        RECT rect = {};
+        char title[64] = {};
+        HeadlessSetSwapHook([&](unsigned swap) {
+            GetWindowRect(MainWindow, &rect);
+            GetWindowTextA(MainWindow, title, sizeof title);
+            if (swap == 1)
+                HeadlessInjectKeyDown(nullptr, VK_ESCAPE, false);
+        });
+        EXPECT_EQ(RunCard(), 0);
+        EXPECT_EQ(rect.left, 0);
+        EXPECT_EQ(rect.top, 0);
+        EXPECT_EQ(rect.right, size[0]);
+        EXPECT_EQ(rect.bottom, size[1]);
+        EXPECT_STREQ(title, "Happy New Year, Tarmoven!!! :)");
+    }
+}
+
+TEST_F(ShellTest, OtherKeysAreSwallowedAndTheCardGoesOn)
+{
+    HeadlessSetSwapHook([&](unsigned swap) {
+        if (swap == 2) {
+            const WPARAM keys[] = {'A', 'Q', VK_SPACE, VK_RETURN, VK_F1, VK_F10, VK_F12};
+            for (WPARAM key : keys) {
+                HeadlessInjectKeyDown(nullptr, key, false);
+                HeadlessInjectKeyDown(nullptr, key, true); // autorepeat
+                HeadlessInjectKeyUp(nullptr, key);
+            }
+        }
+        if (swap == 6)
+            HeadlessInjectKeyDown(nullptr, VK_ESCAPE, false);
+    });
+    EXPECT_EQ(RunCard(), 0);
+    EXPECT_EQ(HeadlessSwapCount(), 6u);
+}
+
+TEST_F(ShellTest, SystemCloseRequestsEndTheCardLikeEscape)
+{
+    struct Case {
+        const char* name;
+        bool altF4;
+    };
+    for (const Case& c : {Case{"window manager close", false}, Case{"Alt+F4", true}}) {
+        SCOPED_TRACE(c.name);
+        HeadlessReset();
+        TheScene = Scene{};
+        HeadlessSetSwapHook([&](unsigned swap) {
+            if (swap == 2) {
+                if (c.altF4)
+                    HeadlessInjectKeyDown(nullptr, VK_F4, false, true);
+                else
+                    HeadlessInjectCloseRequest(nullptr);
+            }
+        });
+        EXPECT_EQ(RunCard(), 0);
+        EXPECT_EQ(HeadlessSwapCount(), 2u);
+        EXPECT_EQ(RenderContext, nullptr);
+        EXPECT_EQ(Textures.star3, 0u);
+    }
+}
+
+TEST_F(ShellTest, FailedClassRegistrationShowsOneBoxAndEndsWithZero)
+{
+    WNDCLASSEXA existing = {};
+    existing.cbSize = sizeof existing;
+    existing.lpfnWndProc = DefWindowProcA;
+    existing.lpszClassName = "Display3D";
+    ASSERT_NE(RegisterClassExA(&existing), 0);
+
+    const uint32_t randomBefore = CurrentRandomState();
+    EXPECT_EQ(RunCard(), 0);
+
+    const auto boxes = HeadlessMessageBoxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, "Could not register Window Class!");
+    EXPECT_EQ(boxes[0].caption, "Error");
+    EXPECT_EQ(FindWindowA(nullptr, "Happy New Year, Tarmoven!!! :)"), nullptr);
+    EXPECT_EQ(HeadlessSwapCount(), 0u);
+    EXPECT_EQ(Textures.star1, 0u);
+    EXPECT_EQ(CurrentRandomState(), randomBefore); // no scene was built
+}
+
+// A damaged Data/ never reaches the loop: one box names every bad file, the
+// window is destroyed, and whatever was acquired is given back.
+TEST_F(ShellTest, BadPicturesAreNamedInOneBoxAndNothingIsDrawn)
+{
+    fs::remove(workDirectory_ / "Data/Pumaro.texa");
+    fs::resize_file(workDirectory_ / "Data/Star2.tex", 100);
+
+    EXPECT_EQ(RunCard(), 0);
+
+    const auto boxes = HeadlessMessageBoxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].caption, "Error");
+    EXPECT_NE(boxes[0].text.find("\"Data/Star2.tex\""), std::string::npos) << boxes[0].text;
+    EXPECT_NE(boxes[0].text.find("\"Data/Pumaro.texa\""), std::string::npos) << boxes[0].text;
+    EXPECT_EQ(boxes[0].text.find("Star1"), std::string::npos) << boxes[0].text;
+    EXPECT_EQ(HeadlessSwapCount(), 0u);
+    EXPECT_EQ(FindWindowA(nullptr, "Happy New Year, Tarmoven!!! :)"), nullptr);
+    EXPECT_TRUE(HeadlessCursorVisible());
+    EXPECT_EQ(Textures.star1, 0u);
+    EXPECT_EQ(Textures.star3, 0u);
+    EXPECT_EQ(RenderContext, nullptr);
+    EXPECT_EQ(TheScene.nearLayer.stars[0].particle.historyCapacity, 0); // scene never built
+}
+
+TEST(FrameClock, ElapsedSecondsDividesInDoubleAndRoundsOnce)
+{
+    struct Case {
+        int64_t now, previous, frequency;
+        float expected;
+    };
+    const Case cases[] = {
+        {1000, 1000, 10000000, 0.0f},
+        {16666667, 0, 1000000000, static_cast<float>(16666667.0 / 1e9)},
+        {(int64_t{1} << 40) + 3, int64_t{1} << 40, 3, 1.0f},
+        // A long pause reaches the scene in full: no bound.
+        {int64_t{3600} * 10000000, 0, 10000000, 3600.0f},
+    };
+    const int64_t saved = CounterFrequency;
+    for (const Case& c : cases) {
+        CounterFrequency = c.frequency;
+        EXPECT_EQ(Bits(ElapsedSeconds(c.now, c.previous)), Bits(c.expected));
+    }
+    CounterFrequency = saved;
+}
+
+} // namespace
