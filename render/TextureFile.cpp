@@ -88,6 +88,7 @@ TextureFileCheck CheckTextureHeader(const char* path, const uint8_t* header, siz
                                     uint64_t fileBytes, int bytesPerTexel)
 {
     TextureFileCheck check;
+    check.measured = true;
     check.fileBytes = fileBytes;
     if (!SupportedTexelSize(bytesPerTexel)) {
         check.problem = LoadPrefix(path) + "a picture has 3 or 4 bytes per texel, not " +
@@ -223,7 +224,6 @@ TextureFileCheck InspectTextureFile(const char* path, int bytesPerTexel)
     const size_t got = std::fread(header, 1, HeaderBytes, file.get());
     if (got < HeaderBytes && std::ferror(file.get())) {
         check.problem = ReadProblem(path);
-        check.fileBytes = length;
         return check;
     }
     return CheckTextureHeader(path, header, got, length, bytesPerTexel);

@@ -23,6 +23,7 @@ struct TexturePicture {
 // What a file's length and header say about it, before any texel is read.
 struct TextureFileCheck {
     bool usable = false;
+    bool measured = false;      // the file opened and its length is known
     uint64_t fileBytes = 0;     // actual length of the file
     uint32_t width = 0;         // from the header (0 when the header is short)
     uint32_t height = 0;

@@ -12,31 +12,31 @@ struct Tap {
     double weight;
 };
 
-// For every output position, the source texels and their normalised weights.
+// For every output position, the source texels and their normalised
+// weights. Shrinking averages the source texels each output texel covers,
+// weighted by how much of each it covers (a box filter: exact for whole
+// ratios); enlarging interpolates between the two nearest (bilinear).
 std::vector<std::vector<Tap>> Taps(uint32_t from, uint32_t to)
 {
     std::vector<std::vector<Tap>> taps(to);
     const double scale = double(from) / to;
-    const double radius = std::max(1.0, scale);
     for (uint32_t o = 0; o < to; ++o) {
-        const double centre = (o + 0.5) * scale - 0.5;
-        const long first = long(std::ceil(centre - radius));
-        const long last = long(std::floor(centre + radius));
-        double total = 0.0;
-        for (long s = first; s <= last; ++s) {
-            const double w = 1.0 - std::abs(s - centre) / radius;
-            if (w <= 0.0)
-                continue;
-            const long clamped = std::min<long>(std::max<long>(s, 0), long(from) - 1);
-            taps[o].push_back({uint32_t(clamped), w});
-            total += w;
+        if (scale > 1.0) {
+            const double begin = o * scale, end = (o + 1) * scale;
+            for (uint32_t s = uint32_t(begin); s < from && s < end; ++s) {
+                const double cover = std::min(end, s + 1.0) - std::max(begin, double(s));
+                if (cover > 0.0)
+                    taps[o].push_back({s, cover / scale});
+            }
+        } else {
+            const double centre = std::max(0.0, (o + 0.5) * scale - 0.5);
+            const uint32_t left = std::min(uint32_t(centre), from - 1);
+            const uint32_t right = std::min(left + 1, from - 1);
+            const double w = centre - left;
+            taps[o].push_back({left, 1.0 - w});
+            if (w > 0.0)
+                taps[o].push_back({right, w});
         }
-        if (taps[o].empty()) {
-            taps[o].push_back({uint32_t(std::min<long>(std::max<long>(long(centre + 0.5), 0), long(from) - 1)), 1.0});
-            total = 1.0;
-        }
-        for (Tap& tap : taps[o])
-            tap.weight /= total;
     }
     return taps;
 }

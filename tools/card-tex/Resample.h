@@ -1,5 +1,5 @@
-// Rescaling an RGBA picture to a new size with a tent (bilinear) filter that
-// widens when shrinking, so it averages every source texel it covers.
+// Rescaling an RGBA picture to a new size: area averaging when shrinking,
+// bilinear interpolation when enlarging.
 #pragma once
 
 #include "PngFile.h"

@@ -174,8 +174,7 @@ int Info(const std::vector<std::string>& args)
     if (bytesPerTexel == 0)
         return Fail(NoVariant(path));
     const TextureFileCheck check = InspectTextureFile(path.c_str(), bytesPerTexel);
-    if (!check.usable && check.fileBytes == 0 && check.width == 0 &&
-        check.problem.find("too short") == std::string::npos)
+    if (!check.measured)
         return Fail(check.problem); // missing or unreadable: nothing to describe
 
     std::printf("file:          %s\n", path.c_str());
