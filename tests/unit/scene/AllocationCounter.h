@@ -1,0 +1,14 @@
+// Counts what the test executable takes from the heap through operator new,
+// which every standard container and the scene's own storage go through.
+// The counting operators are defined in AllocationCounter.cpp.
+#pragma once
+
+#include <cstddef>
+
+struct AllocationSnapshot {
+    size_t allocations;  // operator new calls so far
+    size_t frees;        // operator delete calls on non-null pointers so far
+    long long liveBytes; // bytes currently held
+};
+
+AllocationSnapshot Allocations();

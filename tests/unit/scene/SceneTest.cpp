@@ -1,0 +1,380 @@
+// The Scene as a whole: the update order, the starting arrangement of a fresh
+// process, what DrawScene sends with which texture and blending, and memory.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "AllocationCounter.h"
+#include "ArrangementText.h"
+#include "GLFeedback.h"
+#include "RandomState.h"
+#include "RefRandom.h"
+#include "SceneTestSupport.h"
+#include "Texture.h"
+
+namespace {
+
+constexpr float SixtiethSecond = 1.0f / 60.0f;
+
+class SceneTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ResetScene();
+        InitScene();
+    }
+    void TearDown() override { ResetScene(); }
+};
+
+template <typename Fn>
+void ForEachStar(Fn fn)
+{
+    for (FallingStar& s : TheScene.nearLayer.stars) fn(s);
+    for (FallingStar& s : TheScene.middleLayer.stars) fn(s);
+    for (FallingStar& s : TheScene.farLayer.stars) fn(s);
+}
+
+TEST_F(SceneTest, FirstUpdateGivesEveryStarOneTrailEntryAtItsStart)
+{
+    std::vector<Vec3> spawned;
+    ForEachStar([&](FallingStar& s) { spawned.push_back(s.particle.position); });
+    UpdateScene(SixtiethSecond);
+    size_t i = 0;
+    ForEachStar([&](FallingStar& s) {
+        ASSERT_EQ(s.particle.historyCount, 1);
+        if (s.basePosition.y != s.particle.history[0].y - 0.5f * SixtiethSecond) {
+            return;  // re-entered at the top in this update: entry is near the bottom instead
+        }
+        EXPECT_EQ(s.particle.history[0].x, spawned[i].x);
+        EXPECT_EQ(s.particle.history[0].y, spawned[i].y);
+        ++i;
+    });
+    EXPECT_GT(i, 150u);
+}
+
+TEST_F(SceneTest, ZeroFrameTimeMovesNothingDownButRecordsTrailsAndStillLaunches)
+{
+    UpdateScene(0.5f);  // some time and sway first
+    const float sceneTime = TheScene.SceneTime;
+    std::vector<float> heights;
+    ForEachStar([&](FallingStar& s) { heights.push_back(s.basePosition.y); });
+    std::vector<float> spriteHeights;
+    for (const TumblingSprite& s : TheScene.sprites) spriteHeights.push_back(s.position.y);
+
+    LastBurstTick = 0;
+    SetDrivenTickCount(801);
+    UpdateScene(0.0f);
+    EXPECT_EQ(TheScene.SceneTime, sceneTime);
+    size_t i = 0;
+    ForEachStar([&](FallingStar& s) {
+        EXPECT_EQ(s.basePosition.y, heights[i++]);
+        ASSERT_EQ(s.particle.historyCount, 1);
+        EXPECT_EQ(s.particle.history[0].y, s.particle.position.y) << "the position it held is recorded";
+    });
+    for (int k = 0; k < 50; ++k) EXPECT_EQ(TheScene.sprites[k].position.y, spriteHeights[k]);
+    EXPECT_EQ(TheScene.bursts.size(), 1u) << "the launch follows the tick count, not the frame time";
+}
+
+TEST_F(SceneTest, SceneTimeAdvancesBeforeTheLayersSeeIt)
+{
+    UpdateScene(0.25f);
+    EXPECT_EQ(TheScene.SceneTime, 1.0f);
+    EXPECT_EQ(TheScene.nearLayer.stars[1].wobble, static_cast<float>(0.1 * std::sin(0.5 + 1.0)));
+    const float before = TheScene.SceneTime;
+    UpdateScene(0.3f);
+    EXPECT_EQ(TheScene.SceneTime, before + 4.0f * 0.3f);
+}
+
+TEST(SceneArrangement, FreshProcessesStartWithTheSameArrangementBitForBit)
+{
+    auto run = []() {
+        std::string out;
+        FILE* pipe = popen(ARRANGEMENT_DUMP, "r");
+        if (!pipe) return out;
+        char buffer[4096];
+        size_t n;
+        while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
+        EXPECT_EQ(pclose(pipe), 0);
+        return out;
+    };
+    const std::string first = run();
+    const std::string second = run();
+    ASSERT_FALSE(first.empty());
+    EXPECT_EQ(first, second);
+
+    // And it is the arrangement the draw orders give from the generator's
+    // very first value: the first near star's y uses k = 41.
+    RefRandom r(1);
+    std::string want;
+    struct Layer {
+        const char* name;
+        int count;
+        float halfWidth, halfHeight, depth;
+    };
+    for (const Layer& l : {Layer{"near", 100, 2.5f, 2.0f, 0.0f}, Layer{"middle", 50, 4.5f, 3.5f, -5.0f},
+                           Layer{"far", 25, 6.5f, 5.2f, -10.0f}}) {
+        for (int i = 0; i < l.count; ++i) {
+            const float y = r.InRange(-l.halfHeight, l.halfHeight);
+            const float x = r.InRange(-l.halfWidth, l.halfWidth);
+            const float b = r.InRange(0.1f, 1.0f);
+            const float g = r.InRange(0.1f, 1.0f);
+            const float red = r.InRange(0.1f, 1.0f);
+            const float h = r.InRange(0.025f, 0.1f);
+            want += ArrangementLine(l.name, i, {y, x, l.depth, b, g, red, h});
+        }
+    }
+    for (int i = 0; i < 50; ++i) {
+        const float y = r.InRange(-2.0f, 2.0f);
+        const float x = r.InRange(-2.5f, 2.5f);
+        const float h = r.InRange(0.1f, 0.25f);
+        const float axis = static_cast<float>(r.Int() % 3);
+        const float phase = r.InRange(-180.0f, 180.0f);
+        const float direction = r.Int() % 2 == 0 ? 1.0f : -1.0f;
+        want += ArrangementLine("sprite", i, {y, x, h, axis, phase, direction});
+    }
+    EXPECT_EQ(first, want);
+    EXPECT_EQ(first.substr(0, 15), ArrangementLine("near", 0, {static_cast<float>(-2.0 + (41 * static_cast<double>(0.001f)) * 4.0)}).substr(0, 15));
+}
+
+class DrawSceneTest : public SceneTest {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(TestContext().ok()) << TestContext().error();
+        SceneTest::SetUp();
+        glEnable(GL_TEXTURE_2D);
+        glEnable(GL_BLEND);
+    }
+    void TearDown() override
+    {
+        glDisable(GL_TEXTURE_2D);
+        glDisable(GL_BLEND);
+        SceneTest::TearDown();
+    }
+};
+
+TEST_F(DrawSceneTest, SendsSpritesThenEachLayerThenTheSparksInOrder)
+{
+    UseExactWindowMapping(8);
+    UseCardView();
+    LastBurstTick = 0;
+    SetDrivenTickCount(801);
+    UpdateScene(SixtiethSecond);
+    UpdateScene(SixtiethSecond);  // the burst's sparks now have two trail entries
+    ASSERT_EQ(TheScene.bursts.size(), 1u);
+
+    GLFeedback feedback;
+    feedback.Start();
+    DrawScene();
+    const std::vector<FeedbackItem> polygons = Polygons(feedback.Stop());
+    ASSERT_FALSE(feedback.overflowed());
+
+    const size_t sparkQuads = 50 * 3;
+    ASSERT_EQ(polygons.size(), 2 * (50 + 350 + sparkQuads)) << "every quad arrives as two triangles";
+    size_t p = 0;
+    for (int i = 0; i < 50; ++i, p += 2) {
+        for (const FeedbackVertex& v : Corners(polygons, p, 2)) {
+            ASSERT_EQ(v.r + v.g + v.b + v.a, 4.0f) << "sprite " << i << " is drawn in white";
+        }
+    }
+    auto expectStarQuads = [&](const char* name, const FallingStar* stars, int count) {
+        for (int i = 0; i < count; ++i) {
+            const Vec3 c = stars[i].particle.colour;
+            for (float alpha : {0.5f, 1.0f}) {  // the trail entry, then the head
+                const FeedbackVertex v = polygons[p].vertices[0];
+                ASSERT_TRUE(v.r == c.x && v.g == c.y && v.b == c.z && v.a == alpha) << name << " star " << i;
+                p += 2;
+            }
+        }
+    };
+    expectStarQuads("near", TheScene.nearLayer.stars, 100);
+    expectStarQuads("middle", TheScene.middleLayer.stars, 50);
+    expectStarQuads("far", TheScene.farLayer.stars, 25);
+    const Vec3 sparkColour = TheScene.bursts[0].sparks[0].particle.colour;
+    for (; p < polygons.size(); p += 2) {
+        EXPECT_EQ(polygons[p].vertices[0].r, sparkColour.x);
+    }
+}
+
+GLuint SolidTexture(GLubyte r, GLubyte g, GLubyte b, GLubyte a)
+{
+    GLuint name = 0;
+    glGenTextures(1, &name);
+    glBindTexture(GL_TEXTURE_2D, name);
+    const GLubyte texel[4] = {r, g, b, a};
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, texel);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    return name;
+}
+
+void Park(TrailParticle& particle, float x, float y, float halfSize)
+{
+    particle.position = Vec3(x, y, particle.position.z);
+    particle.SetColour(Vec3(1, 1, 1));
+    particle.SetAlpha(0.5f);
+    particle.SetHalfSize(halfSize);
+}
+
+// Renders one scene whose groups sit apart (plus one star over one sprite),
+// each texture a different solid colour, and reads what reached the pixels:
+// that shows the texture bound and the blend function in force per group.
+TEST_F(DrawSceneTest, EachGroupIsDrawnWithItsTextureAndBlending)
+{
+    Textures.star1 = SolidTexture(0, 0, 255, 255);
+    Textures.star2 = SolidTexture(0, 255, 0, 255);
+    Textures.star3 = SolidTexture(255, 0, 0, 255);
+    Textures.sprite = SolidTexture(255, 255, 0, 128);
+
+    UseExactWindowMapping(32);  // eye x, y are pixel coordinates
+    glLoadIdentity();
+    glGetFloatv(GL_MODELVIEW_MATRIX, SavedViewMatrix);
+    ForEachStar([](FallingStar& s) { Park(s.particle, -20, -20, 1); });
+    for (TumblingSprite& s : TheScene.sprites) s.position = Vec3(-20, -20, 0);
+    Park(TheScene.nearLayer.stars[0].particle, 6, 6, 3);
+    Park(TheScene.middleLayer.stars[0].particle, 16, 6, 3);
+    Park(TheScene.farLayer.stars[0].particle, 26, 6, 3);
+    Park(TheScene.nearLayer.stars[1].particle, 16, 16, 2);  // over sprite 1
+    for (int i : {0, 1}) {
+        TumblingSprite& s = TheScene.sprites[i];
+        s.position = Vec3(i == 0 ? 6.0f : 16.0f, 16, 0);
+        s.halfSize = 3;
+        s.axis = 2;
+        s.phase = 0;
+        s.direction = 1;
+    }
+    TheScene.SceneTime = 0;
+    BurstParams params;
+    params.sparkCount = 1;
+    params.trailCapacity = 30;
+    params.colour = Vec3(1, 1, 1);
+    params.sparkHalfSize = 3;
+    params.lifetime = 1.2f;
+    params.ageRate = 0.7f;
+    params.centre = Vec3(26, 16, 0);
+    params.startAlpha = 0.5f;
+    FireworkBurst burst;
+    burst.Init(params);
+    TheScene.bursts.push_back(std::move(burst));
+
+    glClearColor(0.2f, 0.2f, 0.2f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    DrawScene();
+    glFinish();
+
+    struct Probe {
+        const char* what;
+        int x, y;
+        int r, g, b;
+    };
+    const Probe probes[] = {
+        {"near star: star3, additive", 6, 6, 178, 51, 51},
+        {"middle star: star2, additive", 16, 6, 51, 178, 51},
+        {"far star: star1, additive", 26, 6, 51, 51, 178},
+        {"sprite: sprite texture, alpha blending", 6, 16, 153, 153, 25},
+        {"star added over the sprite drawn first", 16, 16, 255, 153, 25},
+        {"spark: star1, additive", 26, 16, 51, 51, 178},
+        {"background", 11, 11, 51, 51, 51},
+    };
+    for (const Probe& probe : probes) {
+        GLubyte pixel[4] = {};
+        glReadPixels(probe.x, probe.y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
+        EXPECT_NEAR(pixel[0], probe.r, 3) << probe.what;
+        EXPECT_NEAR(pixel[1], probe.g, 3) << probe.what;
+        EXPECT_NEAR(pixel[2], probe.b, 3) << probe.what;
+    }
+
+    // What DrawScene leaves behind: star1 bound and the additive function.
+    GLint bound = 0, source = 0, destination = 0;
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+    glGetIntegerv(GL_BLEND_SRC, &source);
+    glGetIntegerv(GL_BLEND_DST, &destination);
+    EXPECT_EQ(static_cast<GLuint>(bound), Textures.star1);
+    EXPECT_EQ(source, GL_SRC_ALPHA);
+    EXPECT_EQ(destination, GL_ONE);
+
+    const GLuint names[4] = {Textures.star1, Textures.star2, Textures.star3, Textures.sprite};
+    glDeleteTextures(4, names);
+    Textures = TextureSet{};
+}
+
+TEST_F(DrawSceneTest, FramesWithoutALaunchAllocateNothing)
+{
+    UseExactWindowMapping(8);
+    UseCardView();
+    UpdateScene(SixtiethSecond);
+    DrawScene();  // first draw: whatever the GL driver sets up once
+    const AllocationSnapshot before = Allocations();
+    for (int frame = 0; frame < 600; ++frame) {  // ten seconds: stars and sprites re-enter
+        UpdateScene(SixtiethSecond);
+        DrawScene();
+    }
+    const AllocationSnapshot after = Allocations();
+    EXPECT_EQ(after.allocations, before.allocations);
+    EXPECT_EQ(after.liveBytes, before.liveBytes);
+    EXPECT_TRUE(TheScene.bursts.empty());
+}
+
+TEST_F(SceneTest, LaunchesAllocateAFixedAmountAndMemoryStaysFlat)
+{
+    // 17 ms frames: a launch every 48 frames, each burst in the list for 104.
+    std::vector<size_t> perLaunch;
+    perLaunch.reserve(1000);  // its own growth would show in the live bytes
+    long long peakEarly = 0, peakLate = 0;
+    LastBurstTick = 0;
+    for (int frame = 1; frame <= 10000; ++frame) {
+        SetDrivenTickCount(static_cast<uint32_t>(frame) * 17u);
+        const uint32_t lastBefore = LastBurstTick;
+        const AllocationSnapshot before = Allocations();
+        UpdateScene(SixtiethSecond);
+        const AllocationSnapshot after = Allocations();
+        if (LastBurstTick != lastBefore) {
+            perLaunch.push_back(after.allocations - before.allocations);
+        } else {
+            ASSERT_EQ(after.allocations, before.allocations) << "frame " << frame;
+        }
+        if (frame > 200 && frame <= 400) peakEarly = std::max(peakEarly, after.liveBytes);
+        if (frame > 9800) peakLate = std::max(peakLate, after.liveBytes);
+        ASSERT_LE(TheScene.bursts.size(), 3u);
+    }
+    ASSERT_GT(perLaunch.size(), 200u);
+    // The sparks list once and fifty histories; the list of bursts itself
+    // grows only over the first few launches.
+    for (size_t i = 4; i < perLaunch.size(); ++i) {
+        ASSERT_EQ(perLaunch[i], 51u) << "launch " << i;
+    }
+    for (size_t i = 0; i < 4; ++i) {
+        EXPECT_LE(perLaunch[i], 52u);
+    }
+    EXPECT_EQ(peakLate, peakEarly);
+    RecordProperty("allocations_first_launch", static_cast<int>(perLaunch[0]));
+    RecordProperty("allocations_per_launch", static_cast<int>(perLaunch.back()));
+}
+
+TEST(SceneRelease, GivesBackEveryByteTheSceneTook)
+{
+    ResetScene();
+    const long long baseline = Allocations().liveBytes;
+    InitScene();
+    EXPECT_EQ(Allocations().liveBytes - baseline, 175 * static_cast<long long>(sizeof(Vec3)));
+    for (int frame = 1; frame <= 300; ++frame) {
+        SetDrivenTickCount(static_cast<uint32_t>(frame) * 17u);
+        UpdateScene(SixtiethSecond);
+    }
+    ASSERT_FALSE(TheScene.bursts.empty());
+    ReleaseScene();
+    // Only the emptied burst records remain, in the list's own storage.
+    EXPECT_EQ(Allocations().liveBytes - baseline,
+              static_cast<long long>(TheScene.bursts.capacity() * sizeof(FireworkBurst)));
+    for (const FireworkBurst& burst : TheScene.bursts) {
+        EXPECT_EQ(burst.sparks.capacity(), 0u);
+    }
+    ForEachStar([](FallingStar& s) { EXPECT_EQ(s.particle.history.get(), nullptr); });
+    TheScene = Scene{};
+    EXPECT_EQ(Allocations().liveBytes, baseline);
+}
+
+}  // namespace

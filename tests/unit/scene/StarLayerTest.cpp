@@ -1,0 +1,182 @@
+// Star layers on the real Scene: which random values each star takes, the
+// sway, the strict exit test and re-entry at the top edge.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "RandomState.h"
+#include "RefRandom.h"
+#include "SceneTestSupport.h"
+
+namespace {
+
+class StarLayerTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ResetScene();
+        before = CurrentRandomState();
+        InitScene();
+    }
+    void TearDown() override { ResetScene(); }
+
+    uint32_t before = 0;
+};
+
+// Checks one star's spawn against the next six values of the sequence.
+template <int32_t N>
+void ExpectSpawnedFrom(RefRandom& r, const StarLayer<N>& layer, int i)
+{
+    const FallingStar& star = layer.stars[i];
+    const float y = r.InRange(-layer.halfHeight, layer.halfHeight);
+    const float x = r.InRange(-layer.halfWidth, layer.halfWidth);
+    const float blue = r.InRange(0.1f, 1.0f);
+    const float green = r.InRange(0.1f, 1.0f);
+    const float red = r.InRange(0.1f, 1.0f);
+    const float halfSize = r.InRange(0.025f, 0.1f);
+    EXPECT_EQ(star.basePosition.x, x);
+    EXPECT_EQ(star.basePosition.y, y);
+    EXPECT_EQ(star.basePosition.z, layer.depth);
+    EXPECT_EQ(star.particle.position.x, x);
+    EXPECT_EQ(star.particle.position.y, y);
+    EXPECT_EQ(star.particle.colour.x, red);
+    EXPECT_EQ(star.particle.colour.y, green);
+    EXPECT_EQ(star.particle.colour.z, blue);
+    EXPECT_EQ(star.particle.halfSize, halfSize);
+    EXPECT_EQ(star.particle.alpha, 1.0f);
+    EXPECT_EQ(star.wobble, 0.0f);
+    EXPECT_EQ(star.particle.historyCapacity, 1);
+    EXPECT_EQ(star.particle.historyCount, 0);
+}
+
+TEST_F(StarLayerTest, EveryStarTakesSixValuesInLayerAndIndexOrder)
+{
+    RefRandom r(before);
+    // The first near star: y from the first value, x from the second, then
+    // blue, green, red and the half-size.
+    for (int i = 0; i < 100; ++i) {
+        ExpectSpawnedFrom(r, TheScene.nearLayer, i);
+    }
+    for (int i = 0; i < 50; ++i) {
+        ExpectSpawnedFrom(r, TheScene.middleLayer, i);
+    }
+    for (int i = 0; i < 25; ++i) {
+        ExpectSpawnedFrom(r, TheScene.farLayer, i);
+    }
+    EXPECT_EQ(DrawsBetween(before, r.state), 1050);
+}
+
+TEST_F(StarLayerTest, ReEntryTakesFiveValuesAndStartsAtTheTopEdge)
+{
+    StarLayer<50>& layer = TheScene.middleLayer;
+    for (FallingStar& star : layer.stars) {
+        star.basePosition.y = 0.0f;
+    }
+    FallingStar& star = layer.stars[7];
+    star.basePosition.y = -3.4f;
+    star.particle.position = star.basePosition;  // where the last move left it
+
+    const uint32_t start = CurrentRandomState();
+    UpdateLayer(layer, 0.25f, 1.0f);
+    RefRandom r(start);
+    const float x = r.InRange(-4.5f, 4.5f);
+    const float blue = r.InRange(0.1f, 1.0f);
+    const float green = r.InRange(0.1f, 1.0f);
+    const float red = r.InRange(0.1f, 1.0f);
+    const float halfSize = r.InRange(0.025f, 0.1f);
+    EXPECT_EQ(CurrentRandomState(), r.state) << "exactly five draws for one re-entry";
+
+    EXPECT_EQ(star.basePosition.x, x);
+    EXPECT_EQ(star.basePosition.y, 3.5f);
+    EXPECT_EQ(star.particle.position.x, x);
+    EXPECT_EQ(star.particle.position.y, 3.5f);
+    EXPECT_EQ(star.particle.position.z, -5.0f);
+    EXPECT_EQ(star.particle.colour.x, red);
+    EXPECT_EQ(star.particle.colour.y, green);
+    EXPECT_EQ(star.particle.colour.z, blue);
+    EXPECT_EQ(star.particle.halfSize, halfSize);
+    EXPECT_EQ(star.particle.alpha, 1.0f);
+    // The one trail entry is the position left near the bottom; one update
+    // later it is the re-entry point.
+    ASSERT_EQ(star.particle.historyCount, 1);
+    EXPECT_EQ(star.particle.history[0].y, -3.4f);
+    UpdateLayer(layer, 0.25f, 1.0f);
+    EXPECT_EQ(star.particle.history[0].x, x);
+    EXPECT_EQ(star.particle.history[0].y, 3.5f);
+}
+
+// Runs one layer update with every star of the layer at height y and reports
+// how many random draws it made.
+template <int32_t N>
+int DrawsOfOneUpdate(StarLayer<N>& layer, float y, float fallStep)
+{
+    for (FallingStar& star : layer.stars) {
+        star.basePosition.y = y;
+    }
+    const uint32_t start = CurrentRandomState();
+    UpdateLayer(layer, fallStep, 0.0f);
+    return DrawsBetween(start, CurrentRandomState());
+}
+
+TEST_F(StarLayerTest, ExitTestIsStrictAtTheBottomEdge)
+{
+    const float fallStep = 0.5f;
+    struct Case {
+        const char* name;
+        float halfHeight;
+        int (*run)(float y, float fallStep);
+        int count;
+    };
+    const Case cases[] = {
+        {"near", 2.0f, [](float y, float s) { return DrawsOfOneUpdate(TheScene.nearLayer, y, s); }, 100},
+        {"middle", 3.5f, [](float y, float s) { return DrawsOfOneUpdate(TheScene.middleLayer, y, s); }, 50},
+        {"far (5.19999981)", 5.2f, [](float y, float s) { return DrawsOfOneUpdate(TheScene.farLayer, y, s); }, 25},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const float landsOnEdge = -c.halfHeight + fallStep;
+        ASSERT_EQ(landsOnEdge - fallStep, -c.halfHeight);
+        EXPECT_EQ(c.run(landsOnEdge, fallStep), 0) << "a star exactly at the edge stays";
+        // The nearest start that falls below the edge (float steps near the
+        // edge are coarser than near the start).
+        float below = landsOnEdge;
+        while (!(below - fallStep < -c.halfHeight)) {
+            below = std::nextafter(below, -10.0f);
+        }
+        EXPECT_EQ(c.run(below, fallStep), 5 * c.count) << "just below re-enters";
+    }
+    EXPECT_EQ(TheScene.farLayer.stars[0].basePosition.y, 5.2f);
+}
+
+TEST_F(StarLayerTest, AHugeFallReEntersInTheSameUpdate)
+{
+    UpdateLayer(TheScene.farLayer, 1000.0f, 0.0f);
+    for (const FallingStar& star : TheScene.farLayer.stars) {
+        EXPECT_EQ(star.basePosition.y, 5.2f);
+        EXPECT_EQ(star.particle.position.y, 5.2f);
+    }
+}
+
+TEST_F(StarLayerTest, OnlyTheNearLayerSways)
+{
+    UpdateLayer(TheScene.nearLayer, 0.0f, 0.0f);
+    EXPECT_EQ(TheScene.nearLayer.stars[0].wobble, 0.0f);
+    EXPECT_EQ(TheScene.nearLayer.stars[1].wobble, static_cast<float>(0.1 * std::sin(0.5)));
+    for (int i = 0; i < 100; ++i) {
+        const FallingStar& star = TheScene.nearLayer.stars[i];
+        EXPECT_EQ(star.particle.position.x, star.basePosition.x + star.wobble) << i;
+    }
+
+    const float middleX = TheScene.middleLayer.stars[3].basePosition.x;
+    const float farX = TheScene.farLayer.stars[3].basePosition.x;
+    for (float sceneTime : {0.0f, 1.0f, 2.5f, 100.0f}) {
+        UpdateLayer(TheScene.middleLayer, 0.0f, sceneTime);
+        UpdateLayer(TheScene.farLayer, 0.0f, sceneTime);
+        EXPECT_EQ(TheScene.middleLayer.stars[3].wobble, 0.0f);
+        EXPECT_EQ(TheScene.middleLayer.stars[3].particle.position.x, middleX);
+        EXPECT_EQ(TheScene.farLayer.stars[3].wobble, 0.0f);
+        EXPECT_EQ(TheScene.farLayer.stars[3].particle.position.x, farX);
+    }
+}
+
+}  // namespace
