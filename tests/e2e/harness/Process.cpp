@@ -82,6 +82,19 @@ bool ChildProcess::Start(const LaunchSpec& spec, std::string* problem)
         *problem = "nothing to run";
         return false;
     }
+    // A second start: the previous run goes first.
+    if (pid_ > 0 && !reaped_)
+        Kill();
+    FinishOutput(std::chrono::milliseconds(200));
+    pid_ = -1;
+    status_ = ExitStatus{};
+    stopReading_ = false;
+    readerDone_ = false;
+    {
+        std::lock_guard<std::mutex> lock(outputMutex_);
+        stdout_.clear();
+        stderr_.clear();
+    }
     const std::string program = FindInPath(spec.argv[0]);
     if (program.empty()) {
         *problem = spec.argv[0] + ": not found or not executable";
@@ -179,6 +192,8 @@ void ChildProcess::ReadOutput(int outFd, int errFd)
 
 void ChildProcess::FinishOutput(std::chrono::milliseconds bound)
 {
+    if (!reader_.joinable())
+        return;
     // A helper that outlives the child (a daemon) may still hold the pipes, so
     // wait for the end of output only so long, then take what has come.
     const auto deadline = std::chrono::steady_clock::now() + bound;
