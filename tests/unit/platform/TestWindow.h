@@ -1,0 +1,40 @@
+// A window procedure for the platform tests that records every message it
+// receives and whose answers to WM_CREATE and WM_PAINT a test can choose.
+#pragma once
+
+#include "HeadlessControl.h"
+#include "Win32Platform.h"
+
+#include <functional>
+#include <vector>
+
+struct ReceivedMessage {
+    HWND hwnd;
+    UINT message;
+    WPARAM wParam;
+    LPARAM lParam;
+};
+
+struct TestWindowBehaviour {
+    LRESULT createResult = 0;
+    // Like the card's frame: WM_PAINT is answered without validating.
+    bool paintValidates = false;
+    // WM_DESTROY posts the quit message with this code.
+    bool quitOnDestroy = true;
+    int quitCode = 0;
+    // Run inside the procedure for every message, before the default handling.
+    std::function<void(HWND, UINT, WPARAM, LPARAM)> onMessage;
+};
+
+extern std::vector<ReceivedMessage> Received;
+extern TestWindowBehaviour Behaviour;
+
+LRESULT CALLBACK TestWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+
+// Registers a class with TestWindowProc; returns its atom.
+ATOM RegisterTestClass(const char* name);
+// A WS_POPUP window of the test class "TestClass" (registered if needed).
+HWND CreateTestWindow(int width = 64, int height = 48, DWORD style = WS_POPUP);
+// The messages received so far, as a list of message numbers.
+std::vector<UINT> ReceivedMessageNumbers();
+size_t CountReceived(UINT message);

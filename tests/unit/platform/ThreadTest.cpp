@@ -1,0 +1,261 @@
+// Where a second thread meets the platform: the multimedia timer (refused
+// delays, periodic callbacks on their own thread, nothing after the kill),
+// and waking a GetMessageA that waits, by InvalidateRect from the timer's
+// callback or a message posted from another thread. Built as its own test
+// program so it can run under ThreadSanitizer.
+#include "HeadlessControl.h"
+#include "TestWindow.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+#include <time.h>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+class Threads : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        HeadlessReset();
+        Received.clear();
+        Behaviour = TestWindowBehaviour{};
+    }
+    void TearDown() override { HeadlessReset(); }
+};
+
+// Posts a marker to a window if the test has not finished within the limit,
+// so that a GetMessageA that is never woken fails the test instead of
+// hanging it.
+class Watchdog {
+public:
+    static constexpr UINT Marker = WM_APP + 99;
+    explicit Watchdog(HWND hwnd)
+        : thread_([this, hwnd] {
+              std::unique_lock<std::mutex> lock(mutex_);
+              if (!done_.wait_for(lock, 10s, [this] { return finished_; }))
+                  PostMessageA(hwnd, Marker, 0, 0);
+          })
+    {
+    }
+    ~Watchdog()
+    {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            finished_ = true;
+        }
+        done_.notify_all();
+        thread_.join();
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable done_;
+    bool finished_ = false;
+    std::thread thread_;
+};
+
+struct TimerProbe {
+    std::atomic<int> calls{0};
+    std::atomic<UINT> lastId{0};
+    std::atomic<DWORD_PTR> lastUser{0};
+    std::atomic<bool> onOtherThread{false};
+    std::thread::id mainThread = std::this_thread::get_id();
+};
+
+void CALLBACK CountingCallback(UINT id, UINT, DWORD_PTR user, DWORD_PTR, DWORD_PTR)
+{
+    auto* probe = reinterpret_cast<TimerProbe*>(user);
+    probe->lastId = id;
+    probe->lastUser = user;
+    probe->onOtherThread = std::this_thread::get_id() != probe->mainThread;
+    ++probe->calls;
+}
+
+bool WaitFor(const std::atomic<int>& value, int atLeast)
+{
+    for (int i = 0; i < 2000 && value < atLeast; ++i)
+        std::this_thread::sleep_for(1ms);
+    return value >= atLeast;
+}
+
+TEST_F(Threads, DelaysOutsideWindowsRangeAndBadIdsAreRefused)
+{
+    TimerProbe probe;
+    DWORD_PTR user = reinterpret_cast<DWORD_PTR>(&probe);
+    EXPECT_EQ(timeSetEvent(0, 0, CountingCallback, user, TIME_PERIODIC), 0u);
+    EXPECT_EQ(timeSetEvent(1000001, 0, CountingCallback, user, TIME_PERIODIC), 0u);
+    EXPECT_EQ(timeSetEvent(5, 0, nullptr, 0, TIME_PERIODIC), 0u);
+    EXPECT_EQ(timeKillEvent(0), static_cast<MMRESULT>(MMSYSERR_INVALPARAM));
+    EXPECT_EQ(timeKillEvent(12345), static_cast<MMRESULT>(MMSYSERR_INVALPARAM));
+    std::this_thread::sleep_for(5ms);
+    EXPECT_EQ(probe.calls, 0);
+}
+
+TEST_F(Threads, PeriodicTimerRunsOnItsOwnThreadUntilKilled)
+{
+    TimerProbe probe;
+    DWORD_PTR user = reinterpret_cast<DWORD_PTR>(&probe);
+    MMRESULT id = timeSetEvent(1, 0, CountingCallback, user, TIME_PERIODIC);
+    ASSERT_NE(id, 0u);
+    ASSERT_TRUE(WaitFor(probe.calls, 3));
+    EXPECT_EQ(probe.lastId, id);
+    EXPECT_EQ(probe.lastUser, user);
+    EXPECT_TRUE(probe.onOtherThread);
+
+    EXPECT_EQ(timeKillEvent(id), static_cast<MMRESULT>(TIMERR_NOERROR));
+    int afterKill = probe.calls;
+    std::this_thread::sleep_for(20ms);
+    EXPECT_EQ(probe.calls, afterKill) << "a callback ran after timeKillEvent returned";
+    EXPECT_EQ(timeKillEvent(id), static_cast<MMRESULT>(MMSYSERR_INVALPARAM));
+}
+
+TEST_F(Threads, OneShotTimerRunsOnce)
+{
+    TimerProbe probe;
+    MMRESULT id = timeSetEvent(1, 0, CountingCallback, reinterpret_cast<DWORD_PTR>(&probe), TIME_ONESHOT);
+    ASSERT_NE(id, 0u);
+    ASSERT_TRUE(WaitFor(probe.calls, 1));
+    std::this_thread::sleep_for(10ms);
+    EXPECT_EQ(probe.calls, 1);
+    timeKillEvent(id);
+}
+
+std::atomic<MMRESULT> selfKillId{0};
+std::atomic<int> selfKillCalls{0};
+std::atomic<MMRESULT> selfKillResult{1};
+
+void CALLBACK KillsItself(UINT id, UINT, DWORD_PTR, DWORD_PTR, DWORD_PTR)
+{
+    ++selfKillCalls;
+    selfKillResult = timeKillEvent(id);
+}
+
+TEST_F(Threads, ACallbackMayKillItsOwnTimer)
+{
+    MMRESULT id = timeSetEvent(1, 0, KillsItself, 0, TIME_PERIODIC);
+    ASSERT_NE(id, 0u);
+    ASSERT_TRUE(WaitFor(selfKillCalls, 1));
+    std::this_thread::sleep_for(20ms);
+    EXPECT_EQ(selfKillCalls, 1);
+    EXPECT_EQ(selfKillResult, static_cast<MMRESULT>(TIMERR_NOERROR));
+    EXPECT_EQ(timeKillEvent(id), static_cast<MMRESULT>(MMSYSERR_INVALPARAM));
+}
+
+HWND invalidatedWindow = nullptr;
+
+void CALLBACK InvalidatesTheWindow(UINT, UINT, DWORD_PTR, DWORD_PTR, DWORD_PTR)
+{
+    InvalidateRect(invalidatedWindow, nullptr, FALSE);
+}
+
+double ThreadCpuSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+TEST_F(Threads, InvalidateRectFromTheTimerThreadWakesAWaitingGetMessage)
+{
+    Behaviour.paintValidates = true;
+    HWND hwnd = CreateTestWindow();
+    ShowWindow(hwnd, SW_SHOW);
+    UpdateWindow(hwnd);  // validates: nothing is due now
+    MSG msg{};
+    ASSERT_FALSE(PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE));
+
+    invalidatedWindow = hwnd;
+    Watchdog watchdog(hwnd);
+    double cpuBefore = ThreadCpuSeconds();
+    auto wallBefore = std::chrono::steady_clock::now();
+    MMRESULT id = timeSetEvent(200, 0, InvalidatesTheWindow, 0, TIME_ONESHOT);
+    ASSERT_NE(id, 0u);
+    ASSERT_TRUE(GetMessageA(&msg, nullptr, 0, 0));
+    double cpu = ThreadCpuSeconds() - cpuBefore;
+    auto waited = std::chrono::steady_clock::now() - wallBefore;
+    EXPECT_EQ(msg.message, static_cast<UINT>(WM_PAINT));
+    EXPECT_EQ(msg.hwnd, hwnd);
+    EXPECT_GE(waited, 150ms);
+    // Waiting means sleeping: the waiting thread used a small part of the wait.
+    EXPECT_LT(cpu, 0.05) << "GetMessageA spun while it waited";
+    timeKillEvent(id);
+}
+
+TEST_F(Threads, PeriodicInvalidationKeepsPaintsComingAndStopsAtTheKill)
+{
+    Behaviour.paintValidates = true;
+    HWND hwnd = CreateTestWindow();
+    ShowWindow(hwnd, SW_SHOW);
+    UpdateWindow(hwnd);
+    invalidatedWindow = hwnd;
+    Watchdog watchdog(hwnd);
+    MMRESULT id = timeSetEvent(2, 0, InvalidatesTheWindow, 0, TIME_PERIODIC);
+    ASSERT_NE(id, 0u);
+    MSG msg{};
+    for (int frame = 0; frame < 5; ++frame) {
+        ASSERT_TRUE(GetMessageA(&msg, nullptr, 0, 0));
+        ASSERT_EQ(msg.message, static_cast<UINT>(WM_PAINT));
+        DispatchMessageA(&msg);
+    }
+    timeKillEvent(id);
+    // Whatever the last callback invalidated is painted; then nothing more.
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE))
+        DispatchMessageA(&msg);
+    std::this_thread::sleep_for(10ms);
+    EXPECT_FALSE(PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE));
+}
+
+TEST_F(Threads, AMessagePostedFromAnotherThreadWakesAWaitingGetMessage)
+{
+    HWND hwnd = CreateTestWindow();
+    Watchdog watchdog(hwnd);
+    std::thread poster([hwnd] {
+        std::this_thread::sleep_for(50ms);
+        PostMessageA(hwnd, WM_USER + 7, 7, 0);
+    });
+    MSG msg{};
+    ASSERT_TRUE(GetMessageA(&msg, nullptr, 0, 0));
+    poster.join();
+    EXPECT_EQ(msg.message, static_cast<UINT>(WM_USER + 7));
+    EXPECT_EQ(msg.wParam, 7u);
+    EXPECT_EQ(msg.hwnd, hwnd);
+}
+
+TEST_F(Threads, MessagesGoToTheQueueOfTheWindowsThread)
+{
+    // A window made on another thread: a message posted to it from here
+    // wakes that thread's GetMessageA and never shows up in this queue.
+    RegisterTestClass("TestClass");
+    std::atomic<HWND> workerWindow{nullptr};
+    std::atomic<UINT> workerGot{0};
+    std::thread worker([&] {
+        HWND hwnd = CreateWindowExA(0, "TestClass", "worker", WS_POPUP, 0, 0, 8, 8, nullptr, nullptr, nullptr,
+                                    nullptr);
+        workerWindow = hwnd;
+        MSG msg{};
+        if (GetMessageA(&msg, nullptr, 0, 0))
+            workerGot = msg.message;
+        // The window belongs to this thread, so it is destroyed here.
+        Behaviour.quitOnDestroy = false;
+        DestroyWindow(hwnd);
+    });
+    while (!workerWindow)
+        std::this_thread::sleep_for(1ms);
+    EXPECT_FALSE(DestroyWindow(workerWindow)) << "only the creating thread destroys a window";
+    std::this_thread::sleep_for(20ms);
+    ASSERT_TRUE(PostMessageA(workerWindow, WM_USER + 8, 0, 0));
+    worker.join();
+    EXPECT_EQ(workerGot, static_cast<UINT>(WM_USER + 8));
+    MSG msg{};
+    EXPECT_FALSE(PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE));
+}
+
+}  // namespace
