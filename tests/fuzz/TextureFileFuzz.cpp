@@ -22,6 +22,8 @@ const std::string& ScratchPath()
 {
     static const std::string path = [] {
         const char* dir = std::getenv("TMPDIR");
+        if (!dir || !*dir)
+            dir = std::getenv("TEMP"); // Windows
         return std::string(dir && *dir ? dir : "/tmp") + "/card-fuzz-" +
                std::to_string(reinterpret_cast<uintptr_t>(&Broken) ^ uintptr_t(std::rand())) + ".tex";
     }();
