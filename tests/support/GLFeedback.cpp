@@ -107,3 +107,11 @@ std::vector<FeedbackVertex> Corners(const std::vector<FeedbackItem>& polygons, s
     }
     return corners;
 }
+
+// Mesa's software driver keeps a vertex buffer per large feedback batch and
+// never frees it; that is the driver's, not ours, so the leak checker of the
+// sanitizer builds is told to ignore blocks allocated inside it.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:swrast_dri.so\n";
+}

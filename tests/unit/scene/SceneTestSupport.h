@@ -11,11 +11,13 @@
 #include "OffscreenGL.h"
 #include "Scene.h"
 
-// Created on first use and kept for the whole run.
+// Created on first use and kept for the whole run. It is never destroyed:
+// tearing EGL down at exit unloads the driver, and the leak checker would
+// then see the driver's own bookkeeping as lost blocks of an unknown module.
 inline OffscreenGL& TestContext()
 {
-    static OffscreenGL context(64, 64);
-    return context;
+    static OffscreenGL* context = new OffscreenGL(64, 64);
+    return *context;
 }
 
 // The view the shell sets up: translation by (0, 0, -5), then a horizontal
