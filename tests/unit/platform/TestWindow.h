@@ -2,7 +2,6 @@
 // receives and whose answers to WM_CREATE and WM_PAINT a test can choose.
 #pragma once
 
-#include "HeadlessControl.h"
 #include "Win32Platform.h"
 
 #include <functional>
