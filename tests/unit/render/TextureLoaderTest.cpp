@@ -262,7 +262,9 @@ TEST_F(TextureLoaderTest, DamagedFilesAreRefusedWithTheReason)
          "the header says the picture is 0 x 2, but width and height must both be at least 1."},
         {"zero_height", {2, 0, 0, 0, 1, 2, 3, 4, 5, 6, 7, 8}, 4,
          "the header says the picture is 2 x 0, but width and height must both be at least 1."},
-        // 00 80 is 32768, not negative: the header asks for 4 GiB.
+        {"width_32768_one_row", {0x00, 0x80, 0x01, 0x00, 1, 2, 3, 4, 5, 6}, 3,
+         "the file is 10 bytes but a 32768 x 1 RGB picture needs 98,308."},
+        // 00 80 is 32768, not negative: this header asks for 4 GiB.
         {"width_32768", {0x00, 0x80, 0x00, 0x80, 1, 2, 3, 4, 5, 6, 7, 8}, 4,
          "the file is 12 bytes but a 32768 x 32768 RGBA picture needs 4,294,967,300."},
         {"width_65535", {0xFF, 0xFF, 0x40, 0x00, 1, 2, 3}, 3,
