@@ -12,3 +12,7 @@ struct AllocationSnapshot {
 };
 
 AllocationSnapshot Allocations();
+
+// False when something else has taken over operator new (a memory checker
+// such as valgrind does); the counting tests skip themselves then.
+bool AllocationCountingWorks();

@@ -303,6 +303,9 @@ TEST_F(DrawSceneTest, EachGroupIsDrawnWithItsTextureAndBlending)
 
 TEST_F(DrawSceneTest, FramesWithoutALaunchAllocateNothing)
 {
+    if (!AllocationCountingWorks()) {
+        GTEST_SKIP() << "operator new is not ours here (memory checker)";
+    }
     UseExactWindowMapping(8);
     UseCardView();
     UpdateScene(SixtiethSecond);
@@ -320,6 +323,9 @@ TEST_F(DrawSceneTest, FramesWithoutALaunchAllocateNothing)
 
 TEST_F(SceneTest, LaunchesAllocateAFixedAmountAndMemoryStaysFlat)
 {
+    if (!AllocationCountingWorks()) {
+        GTEST_SKIP() << "operator new is not ours here (memory checker)";
+    }
     // 17 ms frames: a launch every 48 frames, each burst in the list for 104.
     std::vector<size_t> perLaunch;
     perLaunch.reserve(1000);  // its own growth would show in the live bytes
@@ -356,6 +362,9 @@ TEST_F(SceneTest, LaunchesAllocateAFixedAmountAndMemoryStaysFlat)
 
 TEST(SceneRelease, GivesBackEveryByteTheSceneTook)
 {
+    if (!AllocationCountingWorks()) {
+        GTEST_SKIP() << "operator new is not ours here (memory checker)";
+    }
     ResetScene();
     const long long baseline = Allocations().liveBytes;
     InitScene();
