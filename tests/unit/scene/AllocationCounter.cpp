@@ -63,12 +63,3 @@ void operator delete(void* pointer, size_t) noexcept { CountedFree(pointer); }
 void operator delete[](void* pointer, size_t) noexcept { CountedFree(pointer); }
 void operator delete(void* pointer, const std::nothrow_t&) noexcept { CountedFree(pointer); }
 void operator delete[](void* pointer, const std::nothrow_t&) noexcept { CountedFree(pointer); }
-
-bool AllocationCountingWorks()
-{
-    const size_t before = AllocationCount.load();
-    void* probe = ::operator new(16);
-    const bool counted = AllocationCount.load() != before;
-    ::operator delete(probe);
-    return counted;
-}

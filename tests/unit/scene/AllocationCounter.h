@@ -15,4 +15,13 @@ AllocationSnapshot Allocations();
 
 // False when something else has taken over operator new (a memory checker
 // such as valgrind does); the counting tests skip themselves then.
-bool AllocationCountingWorks();
+// Defined here, outside the counting operators' own file, so the probe goes
+// through the same operator new as the code under test.
+inline bool AllocationCountingWorks()
+{
+    const size_t before = Allocations().allocations;
+    void* probe = ::operator new(16);
+    const bool counted = Allocations().allocations != before;
+    ::operator delete(probe);
+    return counted;
+}
