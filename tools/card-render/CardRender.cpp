@@ -158,6 +158,7 @@ int main(int argc, char** argv)
     GifAnimation animation;
     const double gifFrameSeconds = double(options.gifStep) / double(options.framesPerSecond);
     int64_t peakHeap = 0;
+    int64_t peakScene = 0;
     const int64_t lastFrame = options.LastFrame();
     double firstFrameSeconds = 0.0;
     auto loopStartedAt = std::chrono::steady_clock::now();
@@ -190,11 +191,12 @@ int main(int argc, char** argv)
         if (!options.memoryAt.empty()) {
             const MemoryFigures figures = ReadMemoryFigures();
             peakHeap = std::max(peakHeap, figures.heapInUseBytes);
+            peakScene = std::max(peakScene, figures.sceneBytes);
             if (Listed(options.memoryAt, frame))
                 std::printf("frame %" PRId64 ": peak RSS %" PRId64 " kB, RSS %" PRId64 " kB, heap in use %" PRId64
-                            " B (peak %" PRId64 " B), scene %" PRId64 " B, %d bursts shown\n",
+                            " B (peak %" PRId64 " B), scene %" PRId64 " B (peak %" PRId64 " B), %d bursts shown\n",
                             frame, figures.peakResidentKiB, figures.residentKiB, figures.heapInUseBytes, peakHeap,
-                            figures.sceneBytes, ShownBurstCount());
+                            figures.sceneBytes, peakScene, ShownBurstCount());
             std::fflush(stdout);
         }
     }

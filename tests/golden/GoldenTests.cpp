@@ -1,0 +1,383 @@
+// card-render seen from outside: its pictures against committed ones, the
+// same bytes on every run, frame 1 showing the stars where the scene puts
+// them, and clear refusals that leave nothing behind.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "DrivenCard.h"
+#include "FrameImage.h"
+#include "OffscreenGL.h"
+#include "RandomState.h"
+#include "RunProgram.h"
+#include "Scene.h"
+#include "TextureSetLoad.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string CardRender = CARD_RENDER_PATH;
+const std::string DataFolder = CARD_DATA_PATH;
+const std::string GoldenFolder = GOLDEN_PATH;
+constexpr int Width = 320;
+constexpr int Height = 200;
+
+// The stated tolerance: a pixel counts as different when a channel is off
+// by more than 2, and at most 0.5% of the pixels may be different.
+constexpr int ChannelTolerance = 2;
+constexpr double DifferentShareAllowed = 0.005;
+
+struct ScratchFolder {
+    fs::path path;
+    ScratchFolder()
+    {
+        char name[] = "/tmp/card-golden-XXXXXX";
+        path = mkdtemp(name) ? fs::path(name) : fs::path();
+    }
+    ~ScratchFolder()
+    {
+        std::error_code ignored;
+        if (!path.empty())
+            fs::remove_all(path, ignored);
+    }
+    std::string operator/(const std::string& name) const { return (path / name).string(); }
+    std::vector<std::string> Entries() const
+    {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::recursive_directory_iterator(path))
+            names.push_back(entry.path().string());
+        return names;
+    }
+};
+
+std::string FrameName(int frame)
+{
+    char name[32];
+    std::snprintf(name, sizeof name, "frame-%06d.png", frame);
+    return name;
+}
+
+std::string Bytes(const std::string& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+RgbImage LoadPng(const std::string& path)
+{
+    RgbImage image;
+    std::string problem;
+    EXPECT_TRUE(ReadPng(path, image, problem)) << problem;
+    return image;
+}
+
+ProgramResult Render(const std::vector<std::string>& extra)
+{
+    std::vector<std::string> arguments = {CardRender, "--data", DataFolder};
+    arguments.insert(arguments.end(), extra.begin(), extra.end());
+    return RunProgram(arguments);
+}
+
+struct Difference {
+    int64_t pixelsOver = 0;
+    int maxChannel = 0;
+};
+
+Difference Compare(const RgbImage& a, const RgbImage& b)
+{
+    Difference difference;
+    for (size_t i = 0; i + 2 < a.pixels.size(); i += 3) {
+        int worst = 0;
+        for (size_t c = 0; c < 3; ++c)
+            worst = std::max(worst, std::abs(int(a.pixels[i + c]) - int(b.pixels[i + c])));
+        difference.maxChannel = std::max(difference.maxChannel, worst);
+        if (worst > ChannelTolerance)
+            ++difference.pixelsOver;
+    }
+    return difference;
+}
+
+bool WithinTolerance(const RgbImage& a, const RgbImage& b)
+{
+    if (a.width != b.width || a.height != b.height)
+        return false;
+    return double(Compare(a, b).pixelsOver) <= DifferentShareAllowed * double(a.width) * double(a.height);
+}
+
+// --- the committed pictures -------------------------------------------------
+
+class GoldenFrames : public ::testing::TestWithParam<int> {};
+
+TEST_P(GoldenFrames, MatchTheCommittedPictureWithinTolerance)
+{
+    const int frame = GetParam();
+    ScratchFolder out;
+    const ProgramResult run = Render({"--size", "320x200", "--frames", std::to_string(frame), "--out", out.path});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const RgbImage golden = LoadPng(GoldenFolder + "/" + FrameName(frame));
+    const RgbImage drawn = LoadPng(out / FrameName(frame));
+    ASSERT_EQ(drawn.width, golden.width);
+    ASSERT_EQ(drawn.height, golden.height);
+    const Difference difference = Compare(drawn, golden);
+    EXPECT_LE(double(difference.pixelsOver), DifferentShareAllowed * Width * Height)
+        << difference.pixelsOver << " pixels differ by more than " << ChannelTolerance
+        << " (largest difference " << difference.maxChannel << "); if the change of look is meant, run "
+        << "tests/golden/regenerate.sh";
+}
+
+INSTANTIATE_TEST_SUITE_P(FramesOneAndHundredTwenty, GoldenFrames, ::testing::Values(1, 120));
+
+// The tolerance is loose enough for rounding and tight enough for what the
+// golden pictures are there to catch: a picture upside down, the view moved
+// by a pixel, or the bursts left out.
+TEST(GoldenTolerance, RejectsFlippedShiftedAndIncompletePictures)
+{
+    const RgbImage golden = LoadPng(GoldenFolder + "/" + FrameName(120));
+    ASSERT_EQ(golden.width, Width);
+    EXPECT_TRUE(WithinTolerance(golden, golden));
+
+    RgbImage flipped = golden;
+    for (int y = 0; y < Height; ++y)
+        std::copy_n(golden.Pixel(0, Height - 1 - y), Width * 3, &flipped.pixels[size_t(y) * Width * 3]);
+    EXPECT_FALSE(WithinTolerance(golden, flipped));
+
+    RgbImage shifted = golden;
+    for (int y = 0; y < Height; ++y)
+        std::copy_n(golden.Pixel(0, y), (Width - 1) * 3, &shifted.pixels[(size_t(y) * Width + 1) * 3]);
+    EXPECT_FALSE(WithinTolerance(golden, shifted));
+
+    const RgbImage frameOne = LoadPng(GoldenFolder + "/" + FrameName(1));
+    EXPECT_FALSE(WithinTolerance(golden, frameOne));
+}
+
+// --- determinism ------------------------------------------------------------
+
+TEST(Determinism, TwoRunsWriteIdenticalBytes)
+{
+    ScratchFolder first, second;
+    const std::vector<std::string> what = {"--size", "320x200", "--frames", "1,2,90-91,150", "--gif-frames", "1-60",
+                                           "--gif-size", "160x100"};
+    std::vector<std::string> a = what, b = what;
+    a.insert(a.end(), {"--out", first.path.string(), "--gif", first / "preview.gif"});
+    b.insert(b.end(), {"--out", second.path.string(), "--gif", second / "preview.gif"});
+    const ProgramResult runA = Render(a);
+    const ProgramResult runB = Render(b);
+    ASSERT_EQ(runA.status, 0) << runA.err;
+    ASSERT_EQ(runB.status, 0) << runB.err;
+    for (const std::string& name : {FrameName(1), FrameName(2), FrameName(90), FrameName(91), FrameName(150),
+                                    std::string("preview.gif")}) {
+        const std::string bytes = Bytes(first / name);
+        EXPECT_FALSE(bytes.empty()) << name;
+        EXPECT_TRUE(bytes == Bytes(second / name)) << name << " differs between two runs";
+    }
+    // Consecutive frames must differ, or the clock is not moving the scene.
+    EXPECT_FALSE(Bytes(first / FrameName(90)) == Bytes(first / FrameName(91)));
+}
+
+// --- the starting arrangement -----------------------------------------------
+
+struct Pixel {
+    int x = -1;
+    int y = -1;
+};
+
+// Where a scene point lands with the card's view: eye position
+// (0.8x, y, z - 5), the frustum -1..1 at near 3, stretched over the picture.
+Pixel Project(Vec3 p)
+{
+    const double depth = 5.0 - double(p.z);
+    const double ndcX = 3.0 * 0.8 * double(p.x) / depth;
+    const double ndcY = 3.0 * double(p.y) / depth;
+    Pixel pixel;
+    pixel.x = int((ndcX + 1.0) * 0.5 * Width);
+    pixel.y = Height - 1 - int((ndcY + 1.0) * 0.5 * Height);
+    return pixel;
+}
+
+// Brighter than the dark blue clear colour (0, 0, 51) somewhere in the 3x3
+// pixels around the point: what the glows add over the three channels. The
+// dimmest star (colour 0.1 per channel, a pixel across) still adds more.
+bool BrightAround(const RgbImage& image, Pixel at)
+{
+    constexpr int Lift = 10;
+    for (int dy = -1; dy <= 1; ++dy)
+        for (int dx = -1; dx <= 1; ++dx) {
+            const int x = at.x + dx, y = at.y + dy;
+            if (x < 0 || y < 0 || x >= image.width || y >= image.height)
+                continue;
+            const uint8_t* p = image.Pixel(x, y);
+            if (int(p[0]) + int(p[1]) + std::max(0, int(p[2]) - 51) >= Lift)
+                return true;
+        }
+    return false;
+}
+
+struct Hits {
+    int inView = 0;
+    int bright = 0;
+    int mirroredBright = 0;
+    double Share() const { return inView ? double(bright) / inView : 0.0; }
+    double MirroredShare() const { return inView ? double(mirroredBright) / inView : 0.0; }
+};
+
+template <int32_t Count>
+Hits CountHits(const StarLayer<Count>& layer, const RgbImage& frame)
+{
+    Hits hits;
+    for (const FallingStar& star : layer.stars) {
+        const Vec3 p = star.particle.position;
+        const Pixel at = Project(p);
+        if (at.x < 1 || at.y < 1 || at.x >= Width - 1 || at.y >= Height - 1)
+            continue;
+        ++hits.inView;
+        hits.bright += BrightAround(frame, at) ? 1 : 0;
+        // The same star reflected through the centre: where a wrong view or
+        // a picture turned over would put it.
+        hits.mirroredBright += BrightAround(frame, Project(Vec3(-p.x, -p.y, p.z))) ? 1 : 0;
+    }
+    return hits;
+}
+
+TEST(StartingArrangement, FrameOneShowsTheStarsWhereTheSceneHoldsThem)
+{
+    // The scene below must be built from the generator's very first values,
+    // as the program builds it.
+    ASSERT_EQ(CurrentRandomState(), 1u) << "something drew random numbers before this test";
+
+    ScratchFolder out;
+    const ProgramResult run = Render({"--size", "320x200", "--frames", "1", "--out", out.path});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const RgbImage frame = LoadPng(out / FrameName(1));
+    ASSERT_EQ(frame.width, Width);
+
+    OffscreenGL context(Width, Height);
+    ASSERT_TRUE(context.ok()) << context.error();
+    DrivenCard card;
+    std::string problems;
+    ASSERT_TRUE(card.Start(DataFolder, problems)) << problems;
+    card.UpdateOnly();
+    ASSERT_TRUE(TheScene.bursts.empty()) << "no burst may be launched in the first frame";
+
+    const Hits nearHits = CountHits(TheScene.nearLayer, frame);
+    const Hits middleHits = CountHits(TheScene.middleLayer, frame);
+    const Hits farHits = CountHits(TheScene.farLayer, frame);
+    card.Stop();
+    TheScene = Scene{};
+
+    // Every star in view must show where the scene holds it, down to the far
+    // ones of about a pixel.
+    EXPECT_GT(nearHits.inView, 60);
+    EXPECT_GT(middleHits.inView, 25);
+    EXPECT_GT(farHits.inView, 15);
+    EXPECT_EQ(nearHits.bright, nearHits.inView);
+    EXPECT_EQ(middleHits.bright, middleHits.inView);
+    EXPECT_EQ(farHits.bright, farHits.inView);
+    // The same test at the mirrored places finds far fewer: the frame is
+    // not simply bright everywhere, so the hits above mean something.
+    const int mirrored = nearHits.mirroredBright + middleHits.mirroredBright + farHits.mirroredBright;
+    const int inView = nearHits.inView + middleHits.inView + farHits.inView;
+    EXPECT_LT(mirrored * 2, inView) << mirrored << " of " << inView << " mirrored places are bright";
+}
+
+// --- refusals ---------------------------------------------------------------
+
+struct Refusal {
+    const char* what;
+    std::vector<std::string> arguments;
+    const char* mentions;
+};
+
+class CardRenderRefuses : public ::testing::TestWithParam<Refusal> {};
+
+TEST_P(CardRenderRefuses, WithOneLineANonZeroStatusAndNothingWritten)
+{
+    const Refusal& refusal = GetParam();
+    ScratchFolder scratch;
+    const std::string notAFolder = scratch / "plain-file";
+    std::ofstream(notAFolder) << "x";
+    std::vector<std::string> arguments = {CardRender};
+    for (std::string argument : refusal.arguments) {
+        // Placeholders for paths inside this test's own scratch folder.
+        if (argument == "@out")
+            argument = scratch / "out";
+        else if (argument == "@file")
+            argument = notAFolder;
+        else if (argument == "@under-file")
+            argument = notAFolder + "/out";
+        else if (argument == "@gif")
+            argument = scratch / "anim.gif";
+        else if (argument == "@data")
+            argument = DataFolder;
+        arguments.push_back(argument);
+    }
+    const ProgramResult run = RunProgram(arguments);
+    EXPECT_NE(run.status, 0);
+    ASSERT_FALSE(run.err.empty());
+    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+    EXPECT_NE(run.err.find(refusal.mentions), std::string::npos) << run.err;
+    EXPECT_TRUE(run.out.empty()) << run.out;
+    const std::vector<std::string> left = scratch.Entries();
+    EXPECT_EQ(left, std::vector<std::string>{notAFolder}) << "something was written";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    BadOptionsAndPlaces, CardRenderRefuses,
+    ::testing::Values(
+        Refusal{"NothingToDo", {"--data", "@data", "--out", "@out"}, "nothing to do"},
+        Refusal{"UnknownOption", {"--frames", "1", "--out", "@out", "--colour", "red"}, "unknown option '--colour'"},
+        Refusal{"MissingValue", {"--out", "@out", "--frames"}, "--frames needs a value"},
+        Refusal{"SizeNotWxH", {"--size", "320", "--frames", "1", "--out", "@out"}, "--size"},
+        Refusal{"SizeZero", {"--size", "0x200", "--frames", "1", "--out", "@out"}, "--size"},
+        Refusal{"SizeJunk", {"--size", "320x200px", "--frames", "1", "--out", "@out"}, "--size"},
+        Refusal{"FpsZero", {"--fps", "0", "--frames", "1", "--out", "@out"}, "--fps"},
+        Refusal{"FpsNegative", {"--fps", "-60", "--frames", "1", "--out", "@out"}, "--fps"},
+        Refusal{"FrameZero", {"--frames", "0", "--out", "@out"}, "--frames"},
+        Refusal{"RangeBackwards", {"--frames", "9-3", "--out", "@out"}, "--frames"},
+        Refusal{"ListHole", {"--frames", "1,,3", "--out", "@out"}, "--frames"},
+        Refusal{"GifLargerThanFrame", {"--size", "320x200", "--gif", "@gif", "--gif-size", "640x400"}, "--gif-size"},
+        Refusal{"GifStepZero", {"--gif", "@gif", "--gif-step", "0"}, "--gif-step"},
+        Refusal{"OutIsAFile", {"--data", "@data", "--frames", "1", "--out", "@file"}, "not a folder"},
+        Refusal{"OutUnderAFile", {"--data", "@data", "--frames", "1", "--out", "@under-file"}, "not a folder"},
+        Refusal{"GifUnderAFile", {"--data", "@data", "--gif", "@under-file"}, "not a folder"}),
+    [](const ::testing::TestParamInfo<Refusal>& info) { return std::string(info.param.what); });
+
+// A folder without the pictures: card-render says what the program says in
+// its message box, and writes nothing.
+TEST(CardRenderMissingData, GivesTheProgramsMessageAndWritesNothing)
+{
+    ScratchFolder scratch;
+    fs::create_directory(scratch.path / "empty");
+
+    // What the program itself reports when it starts where Data/ is missing.
+    std::string expected;
+    {
+        OffscreenGL context(16, 16);
+        ASSERT_TRUE(context.ok()) << context.error();
+        const fs::path home = fs::current_path();
+        fs::current_path(scratch.path / "empty");
+        EXPECT_FALSE(LoadTextureSet(expected));
+        DeleteTextureSet();
+        fs::current_path(home);
+    }
+    ASSERT_FALSE(expected.empty());
+
+    for (const std::string& data : {scratch / "empty", scratch / "Data"}) {
+        const ProgramResult run = RunProgram({CardRender, "--data", data, "--size", "64x64", "--frames", "1",
+                                              "--out", scratch / "out", "--gif", scratch / "anim.gif"});
+        EXPECT_NE(run.status, 0);
+        EXPECT_EQ(run.err, expected + "\n");
+        EXPECT_FALSE(fs::exists(scratch.path / "out"));
+        EXPECT_FALSE(fs::exists(scratch.path / "anim.gif"));
+    }
+}
+
+} // namespace

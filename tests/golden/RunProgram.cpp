@@ -1,0 +1,57 @@
+// fork and exec with both output streams sent to scratch files, read back
+// once the child has ended.
+#include "RunProgram.h"
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+std::string ReadAll(const std::string& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    std::ostringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+} // namespace
+
+ProgramResult RunProgram(const std::vector<std::string>& arguments)
+{
+    ProgramResult result;
+    char outPath[] = "/tmp/card-golden-out-XXXXXX";
+    char errPath[] = "/tmp/card-golden-err-XXXXXX";
+    const int outFile = mkstemp(outPath);
+    const int errFile = mkstemp(errPath);
+    if (outFile < 0 || errFile < 0)
+        return result;
+    std::fflush(nullptr);
+    const pid_t child = fork();
+    if (child == 0) {
+        dup2(outFile, 1);
+        dup2(errFile, 2);
+        std::vector<char*> argv;
+        for (const std::string& argument : arguments)
+            argv.push_back(const_cast<char*>(argument.c_str()));
+        argv.push_back(nullptr);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    int status = 0;
+    if (child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status))
+        result.status = WEXITSTATUS(status);
+    close(outFile);
+    close(errFile);
+    result.out = ReadAll(outPath);
+    result.err = ReadAll(errPath);
+    unlink(outPath);
+    unlink(errPath);
+    return result;
+}
