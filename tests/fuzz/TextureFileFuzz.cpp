@@ -1,7 +1,6 @@
-// Fuzz target for the picture file parser: any bytes, read as RGB and as
-// RGBA, from memory and from a real file. A refusal must come with its
-// sentence; an acceptance must hold exactly the texels that follow the
-// header, and both ways of reading must agree.
+// Fuzz target for the picture file parser: any bytes, as RGB and as RGBA,
+// from memory and from a file. A refusal comes with its sentence, an accepted
+// file holds exactly the texels after the header, and both readings agree.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>

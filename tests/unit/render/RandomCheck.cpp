@@ -1,7 +1,6 @@
-// Self-checking program for the random sequence and Vec3 arithmetic, built
-// for every target (also the 32-bit Windows build, run under Wine), so each
-// build is shown to produce the same values to the bit. It must start from
-// the generator's fresh state, hence its own process. Exit status 0 = pass.
+// Self-checking program (exit status 0 = pass) for the random sequence and
+// Vec3 arithmetic, bit for bit, built natively and for 32-bit Windows (Wine).
+// Its own process, because it starts from the generator's fresh state.
 #include <cstdint>
 #include <cstdio>
 #include <cstring>

@@ -1,7 +1,6 @@
-// The texture loaders against a real offscreen GL context: a table of small
-// files made here, checking what the texture really holds (level 0 texels,
-// the whole mipmap chain, its parameters and binding) or, for a damaged
-// file, that nothing was made and the sentence says why.
+// The texture loaders on a real offscreen GL context, over tables of small
+// files: what the texture holds (level 0, mipmap chain, parameters, binding),
+// or for a damaged file that nothing was made and the sentence says why.
 #include <gtest/gtest.h>
 
 #include <GL/gl.h>
