@@ -113,6 +113,53 @@ bool WithinTolerance(const RgbImage& a, const RgbImage& b)
     return double(Compare(a, b).pixelsOver) <= DifferentShareAllowed * double(a.width) * double(a.height);
 }
 
+// --- pictures with a top, a bottom, a left and a right -----------------------
+
+// The default pictures (round glows, a snowflake) look the same turned over,
+// so they cannot show a texture drawn upside down or mirrored. These can:
+// each star picture lights only its upper-left quarter, each in a colour of
+// its own, and the sprite is an opaque letter F on a clear ground. Rows are
+// stored bottom first, as the file format has it.
+void WriteLittleEndian16(std::ofstream& file, int value)
+{
+    file.put(char(value & 0xff));
+    file.put(char((value >> 8) & 0xff));
+}
+
+void WriteOrientedPictures(const fs::path& folder)
+{
+    fs::create_directories(folder);
+    const int starSide = 32;
+    const uint8_t tints[3][3] = {{255, 80, 40}, {60, 255, 60}, {70, 120, 255}};
+    for (int star = 0; star < 3; ++star) {
+        std::ofstream file(folder / ("Star" + std::to_string(star + 1) + ".tex"), std::ios::binary);
+        WriteLittleEndian16(file, starSide);
+        WriteLittleEndian16(file, starSide);
+        for (int row = 0; row < starSide; ++row)
+            for (int x = 0; x < starSide; ++x) {
+                const bool lit = x < starSide / 2 && row >= starSide / 2;
+                for (int c = 0; c < 3; ++c)
+                    file.put(char(lit ? tints[star][c] : 0));
+            }
+    }
+    const int spriteSide = 64;
+    std::ofstream file(folder / "Pumaro.texa", std::ios::binary);
+    WriteLittleEndian16(file, spriteSide);
+    WriteLittleEndian16(file, spriteSide);
+    for (int row = 0; row < spriteSide; ++row) {
+        const int y = spriteSide - 1 - row;  // from the top, as the letter is drawn
+        for (int x = 0; x < spriteSide; ++x) {
+            const bool stem = x >= 12 && x < 24 && y >= 8 && y < 56;
+            const bool top = x >= 12 && x < 52 && y >= 8 && y < 18;
+            const bool middle = x >= 12 && x < 42 && y >= 28 && y < 37;
+            const bool ink = stem || top || middle;
+            const uint8_t colour[4] = {uint8_t(ink ? 255 : 0), uint8_t(ink ? 230 : 0), uint8_t(ink ? 160 : 0),
+                                       uint8_t(ink ? 255 : 0)};
+            file.write(reinterpret_cast<const char*>(colour), 4);
+        }
+    }
+}
+
 // --- the committed pictures -------------------------------------------------
 
 class GoldenFrames : public ::testing::TestWithParam<int> {};
@@ -135,6 +182,26 @@ TEST_P(GoldenFrames, MatchTheCommittedPictureWithinTolerance)
 }
 
 INSTANTIATE_TEST_SUITE_P(FramesOneAndHundredTwenty, GoldenFrames, ::testing::Values(1, 120));
+
+// Frame 60 (one burst out) drawn with the pictures above: a texture turned
+// over or mirrored, or bound to the wrong layer, moves or recolours light.
+TEST(GoldenOrientedFrame, MatchesTheCommittedPictureWithinTolerance)
+{
+    ScratchFolder scratch;
+    WriteOrientedPictures(scratch.path / "pictures");
+    const ProgramResult run = RunProgram({CardRender, "--data", scratch / "pictures", "--size", "320x200",
+                                          "--frames", "60", "--out", scratch / "out"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const RgbImage golden = LoadPng(GoldenFolder + "/oriented-" + FrameName(60));
+    const RgbImage drawn = LoadPng(scratch / ("out/" + FrameName(60)));
+    ASSERT_EQ(drawn.width, golden.width);
+    ASSERT_EQ(drawn.height, golden.height);
+    const Difference difference = Compare(drawn, golden);
+    EXPECT_LE(double(difference.pixelsOver), DifferentShareAllowed * Width * Height)
+        << difference.pixelsOver << " pixels differ by more than " << ChannelTolerance
+        << " (largest difference " << difference.maxChannel << "); if the change of look is meant, run "
+        << "tests/golden/regenerate.sh";
+}
 
 // The tolerance is loose enough for rounding and tight enough for what the
 // golden pictures are there to catch: a picture upside down, the view moved
@@ -381,3 +448,15 @@ TEST(CardRenderMissingData, GivesTheProgramsMessageAndWritesNothing)
 }
 
 } // namespace
+
+// The tests, or with --write-oriented-pictures DIR only the pictures above
+// (tests/golden/regenerate.sh draws its golden frame from them).
+int main(int argc, char** argv)
+{
+    if (argc == 3 && std::string(argv[1]) == "--write-oriented-pictures") {
+        WriteOrientedPictures(argv[2]);
+        return 0;
+    }
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
