@@ -89,11 +89,13 @@ Bytes Picture(uint16_t width, uint16_t height, int bytesPerTexel, size_t keep = 
 
 class TextureLoaderTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { context = new OffscreenGL(16, 16); }
-    static void TearDownTestSuite()
+    // One context for the whole run, never destroyed: tearing EGL down at
+    // exit unloads the driver, and the leak checker would then report the
+    // driver's own bookkeeping as lost blocks of an unknown module.
+    static void SetUpTestSuite()
     {
-        delete context;
-        context = nullptr;
+        if (!context)
+            context = new OffscreenGL(16, 16);
     }
     void SetUp() override
     {
