@@ -3,11 +3,14 @@
 #  - the bytes the scene owns (burst list, sparks, histories) must have the
 #    same peak at both points: bursts come and go, nothing stays behind;
 #  - the resident size and the peak heap in use may differ by at most
-#    SLACK_KIB, room for the GL driver's own buffers, which follow what is
-#    on screen; one burst left behind every launch would exceed it quickly.
+#    SLACK_KIB: the GL driver's own buffers follow what is on screen and
+#    settle over the first thousands of frames (a few hundred kB, varying
+#    from run to run with its threads); one burst left behind at every
+#    launch (about 20 kB each, one launch per 49 frames) exceeds it within
+#    a few thousand frames.
 # Usage: cmake -DCARD_RENDER=... -DCARD_DATA=... -DFRAMES=N -DMARK=M [-DSLACK_KIB=K] -P CheckFlatMemory.cmake
 if(NOT DEFINED SLACK_KIB)
-  set(SLACK_KIB 512)
+  set(SLACK_KIB 1024)
 endif()
 execute_process(
   COMMAND ${CARD_RENDER} --data ${CARD_DATA} --size 64x64 --frames-total ${FRAMES}
