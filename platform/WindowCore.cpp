@@ -209,7 +209,7 @@ WNDPROC ProcOf(HWND hwnd)
     return w ? w->proc : nullptr;
 }
 
-void SetUpdatePending(Core& core, uintptr_t key, WindowRecord& w)
+void SetUpdatePending(Core& core, WindowRecord& w)
 {
     if (!w.visible || w.destroying)
         return;
@@ -217,7 +217,6 @@ void SetUpdatePending(Core& core, uintptr_t key, WindowRecord& w)
     auto q = core.queues.find(w.owner);
     if (q != core.queues.end())
         WakeQueue(core, q->second);
-    (void)key;
 }
 
 bool IntersectsClient(const WindowRecord& w, const RECT& r)
@@ -494,7 +493,7 @@ BOOL WINAPI ShowWindow(HWND hWnd, int nCmdShow)
         wasVisible = w->visible;
         w->visible = visible;
         if (visible && !wasVisible)
-            SetUpdatePending(core, Key(hWnd), *w);
+            SetUpdatePending(core, *w);
         if (!visible)
             w->updatePending = false;
         backend = w->backend;
@@ -597,14 +596,14 @@ BOOL WINAPI InvalidateRect(HWND hWnd, const RECT* lpRect, BOOL)
     std::lock_guard<std::mutex> lock(core.mutex);
     if (!hWnd) {
         for (auto& entry : core.windows)
-            SetUpdatePending(core, entry.first, entry.second);
+            SetUpdatePending(core, entry.second);
         return TRUE;
     }
     WindowRecord* w = FindWindowRecord(core, Key(hWnd));
     if (!w)
         return FALSE;
     if (!lpRect || IntersectsClient(*w, *lpRect))
-        SetUpdatePending(core, Key(hWnd), *w);
+        SetUpdatePending(core, *w);
     return TRUE;
 }
 

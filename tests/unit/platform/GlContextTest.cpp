@@ -139,6 +139,10 @@ TEST_F(GlContext, EscapeInjectedAfterAFrameEndsTheLoopBeforeTheNextFrame)
             HeadlessInjectKeyDown(nullptr, VK_ESCAPE, false);
         if (index == 2)
             HeadlessInjectKeyDown(nullptr, 'Q', true);
+        if (index == 50) {
+            ADD_FAILURE() << "Escape did not end the loop";
+            PostQuitMessage(1);
+        }
     });
     hwnd = CreateTestWindow(64, 64);
     ASSERT_NE(hwnd, nullptr);

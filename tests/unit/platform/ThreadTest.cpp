@@ -31,17 +31,18 @@ protected:
     void TearDown() override { HeadlessReset(); }
 };
 
-// Posts a marker to a window if the test has not finished within the limit,
-// so that a GetMessageA that is never woken fails the test instead of
-// hanging it.
+// Injects a marker key into a window if the test has not finished within the
+// limit, so that a GetMessageA that is never woken fails the test instead of
+// hanging it. It comes as window-system input, not through the wake-up that
+// the tests check.
 class Watchdog {
 public:
-    static constexpr UINT Marker = WM_APP + 99;
+    static constexpr WPARAM MarkerKey = 0xFF;
     explicit Watchdog(HWND hwnd)
         : thread_([this, hwnd] {
               std::unique_lock<std::mutex> lock(mutex_);
-              if (!done_.wait_for(lock, 10s, [this] { return finished_; }))
-                  PostMessageA(hwnd, Marker, 0, 0);
+              if (!done_.wait_for(lock, 5s, [this] { return finished_; }))
+                  HeadlessInjectKeyDown(hwnd, MarkerKey, false);
           })
     {
     }
@@ -181,7 +182,7 @@ TEST_F(Threads, InvalidateRectFromTheTimerThreadWakesAWaitingGetMessage)
     ASSERT_TRUE(GetMessageA(&msg, nullptr, 0, 0));
     double cpu = ThreadCpuSeconds() - cpuBefore;
     auto waited = std::chrono::steady_clock::now() - wallBefore;
-    EXPECT_EQ(msg.message, static_cast<UINT>(WM_PAINT));
+    ASSERT_EQ(msg.message, static_cast<UINT>(WM_PAINT)) << "not woken; the watchdog's key ended the wait";
     EXPECT_EQ(msg.hwnd, hwnd);
     EXPECT_GE(waited, 150ms);
     // Waiting means sleeping: the waiting thread used a small part of the wait.
@@ -202,7 +203,7 @@ TEST_F(Threads, PeriodicInvalidationKeepsPaintsComingAndStopsAtTheKill)
     MSG msg{};
     for (int frame = 0; frame < 5; ++frame) {
         ASSERT_TRUE(GetMessageA(&msg, nullptr, 0, 0));
-        ASSERT_EQ(msg.message, static_cast<UINT>(WM_PAINT));
+        ASSERT_EQ(msg.message, static_cast<UINT>(WM_PAINT)) << "not woken; the watchdog's key ended the wait";
         DispatchMessageA(&msg);
     }
     timeKillEvent(id);
@@ -224,7 +225,7 @@ TEST_F(Threads, AMessagePostedFromAnotherThreadWakesAWaitingGetMessage)
     MSG msg{};
     ASSERT_TRUE(GetMessageA(&msg, nullptr, 0, 0));
     poster.join();
-    EXPECT_EQ(msg.message, static_cast<UINT>(WM_USER + 7));
+    ASSERT_EQ(msg.message, static_cast<UINT>(WM_USER + 7)) << "not woken; the watchdog's key ended the wait";
     EXPECT_EQ(msg.wParam, 7u);
     EXPECT_EQ(msg.hwnd, hwnd);
 }
@@ -249,6 +250,7 @@ TEST_F(Threads, MessagesGoToTheQueueOfTheWindowsThread)
     });
     while (!workerWindow)
         std::this_thread::sleep_for(1ms);
+    Watchdog watchdog(workerWindow);
     EXPECT_FALSE(DestroyWindow(workerWindow)) << "only the creating thread destroys a window";
     std::this_thread::sleep_for(20ms);
     ASSERT_TRUE(PostMessageA(workerWindow, WM_USER + 8, 0, 0));

@@ -265,6 +265,8 @@ struct CloseRoute {
     std::function<void(HWND)> request;
 };
 
+void PrintTo(const CloseRoute& route, std::ostream* os) { *os << route.name; }
+
 class CloseRequests : public WindowMessages, public ::testing::WithParamInterface<CloseRoute> {};
 
 // Each close request reaches WM_CLOSE through the queue and then takes the
