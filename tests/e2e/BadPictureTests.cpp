@@ -58,12 +58,13 @@ TEST_P(BadPictureTest, OneMessageBoxNamesTheFileAndTheProgramEndsWithZero)
         auto settle = std::chrono::steady_clock::time_point::max();
         while (std::chrono::steady_clock::now() < std::min(deadline, settle)) {
             for (const WindowInfo& w : x_.TopLevelWindows()) {
-                if (!w.mapped || before.count(w.id))
+                // Wine maps a few 1x1 helper windows of its own; a box is bigger.
+                if (!w.mapped || before.count(w.id) || w.geometry.width < 16 || w.geometry.height < 16)
                     continue;
                 if (w.title == CardTitle) {
                     cardWindowSeen = true;
                 } else if (boxes.insert(w.id).second) {
-                    boxTitles.push_back(w.title);
+                    boxTitles.push_back(w.title + " " + w.geometry.ToString());
                     if (settle == std::chrono::steady_clock::time_point::max())
                         settle = std::chrono::steady_clock::now() + 1500ms;
                 }
@@ -76,8 +77,11 @@ TEST_P(BadPictureTest, OneMessageBoxNamesTheFileAndTheProgramEndsWithZero)
         }
         ASSERT_FALSE(ended && boxes.empty()) << "ended (" << status.ToString() << ") without a message box; stderr:\n"
                                              << Stderr();
-        ASSERT_EQ(boxes.size(), 1u) << "stderr:\n" << Stderr();
-        EXPECT_EQ(boxTitles[0], "Error");
+        std::string titles;
+        for (const std::string& t : boxTitles)
+            titles += " \"" + t + "\"";
+        ASSERT_EQ(boxes.size(), 1u) << "new windows:" << titles << "; stderr:\n" << Stderr();
+        EXPECT_EQ(x_.Title(*boxes.begin()), "Error");
         EXPECT_FALSE(cardWindowSeen) << "the card's window was shown although a picture is bad";
         KeepPicture(x_.GrabScreen(), std::string(c.name) + "-box");
 

@@ -24,6 +24,16 @@ std::string Lower(std::string s)
     return s;
 }
 
+// The value of one line of objdump's PE header dump ("Magic\t\t\t010b\t(PE32)").
+std::string HeaderField(const std::string& dump, const std::string& name)
+{
+    std::istringstream lines(dump);
+    for (std::string line; std::getline(lines, line);)
+        if (line.compare(0, name.size() + 1, name + "\t") == 0)
+            return line.substr(name.size());
+    return {};
+}
+
 TEST(WindowsProgram, IsA32BitGuiExecutableThatImportsOnlySystemDlls)
 {
     CardProgram program;
@@ -52,8 +62,8 @@ TEST(WindowsProgram, IsA32BitGuiExecutableThatImportsOnlySystemDlls)
 
     EXPECT_NE(out.find("file format pei-i386"), std::string::npos) << out.substr(0, 400);
     EXPECT_NE(out.find("architecture: i386"), std::string::npos);
-    EXPECT_NE(out.find("Magic\t\t010b\t(PE32)"), std::string::npos) << "not PE32";
-    EXPECT_NE(out.find("Subsystem\t\t00000002\t(Windows GUI)"), std::string::npos) << "not a GUI program";
+    EXPECT_NE(HeaderField(out, "Magic").find("(PE32)"), std::string::npos) << "not PE32";
+    EXPECT_NE(HeaderField(out, "Subsystem").find("(Windows GUI)"), std::string::npos) << "not a GUI program";
 
     const std::set<std::string> allowed = {"user32.dll", "gdi32.dll",  "opengl32.dll", "glu32.dll",
                                            "winmm.dll",  "kernel32.dll", "msvcrt.dll"};

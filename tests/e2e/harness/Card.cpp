@@ -154,10 +154,13 @@ bool SharedWinePrefix(const std::string& wine, std::string* prefix, std::string*
 {
     const std::string given = Env("CARD_E2E_WINEPREFIX");
     if (!given.empty()) {
+        // Run by hand, the setup test has not made it yet: make it there.
         std::error_code ec;
-        if (!fs::exists(fs::path(given) / "system.reg", ec)) {
-            *problem = "CARD_E2E_WINEPREFIX=" + given + " holds no Wine prefix (the setup test makes it)";
-            return false;
+        static bool made = false;
+        if (!made && !fs::exists(fs::path(given) / "system.reg", ec)) {
+            made = true;
+            if (!CreateWinePrefix(wine, given, problem))
+                return false;
         }
         *prefix = given;
         return true;

@@ -68,6 +68,10 @@ bool VirtualScreen::Start(int width, int height, std::string* problem)
     width_ = width;
     height_ = height;
     running_ = true;
+    if (!keeper_.Start(display_, problem)) {
+        Stop();
+        return false;
+    }
     return true;
 }
 
@@ -75,6 +79,7 @@ void VirtualScreen::Stop()
 {
     if (!running_)
         return;
+    keeper_.Stop();
     server_.Kill();
     running_ = false;
 }
@@ -252,6 +257,9 @@ void XSession::Focus(WindowId window)
     XTestFakeMotionEvent(d, DefaultScreen(d), g.x + g.width / 2, g.y + g.height / 2, CurrentTime);
     XSetInputFocus(d, window, RevertToPointerRoot, CurrentTime);
     XSync(d, False);
+    // Wine makes the window active only once it has handled the FocusIn;
+    // keys sent before that go nowhere.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
 }
 
 static void FakeKey(Display* d, const char* keysymName, bool down)
@@ -299,6 +307,63 @@ void XSession::RequestClose(WindowId window)
     event.xclient.data.l[1] = CurrentTime;
     XSendEvent(d, window, False, NoEventMask, &event);
     XSync(d, False);
+}
+
+} // namespace e2e
+
+namespace e2e {
+
+bool WindowStateKeeper::Start(const std::string& display, std::string* problem)
+{
+    Stop();
+    Display* d = XOpenDisplay(display.c_str());
+    if (!d) {
+        *problem = "cannot open X display " + display + " for the window states";
+        return false;
+    }
+    XSelectInput(d, DefaultRootWindow(d), SubstructureNotifyMask);
+    XSync(d, False);
+    display_ = d;
+    stop_ = false;
+    thread_ = std::thread(&WindowStateKeeper::Run, this);
+    return true;
+}
+
+void WindowStateKeeper::Stop()
+{
+    stop_ = true;
+    if (thread_.joinable())
+        thread_.join();
+    if (display_)
+        XCloseDisplay(D(display_));
+    display_ = nullptr;
+}
+
+void WindowStateKeeper::Run()
+{
+    Display* d = D(display_);
+    const Atom wmState = XInternAtom(d, "WM_STATE", False);
+    auto setState = [&](Window window, long state) {
+        const long value[2] = {state, static_cast<long>(None)};
+        XChangeProperty(d, window, wmState, wmState, 32, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(value), 2);
+        XFlush(d);
+    };
+    while (!stop_) {
+        if (!XPending(d)) {
+            pollfd p{ConnectionNumber(d), POLLIN, 0};
+            poll(&p, 1, 20);
+            continue;
+        }
+        XEvent event;
+        XNextEvent(d, &event);
+        // Only top-level windows (children of the root) that a window
+        // manager would manage: override-redirect ones are the client's own.
+        if (event.type == MapNotify && event.xmap.event == DefaultRootWindow(d) && !event.xmap.override_redirect)
+            setState(event.xmap.window, NormalState);
+        else if (event.type == UnmapNotify && event.xunmap.event == DefaultRootWindow(d))
+            setState(event.xunmap.window, WithdrawnState);
+    }
 }
 
 } // namespace e2e

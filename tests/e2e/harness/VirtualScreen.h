@@ -4,15 +4,34 @@
 // manager does.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Image.h"
 #include "Process.h"
 
 namespace e2e {
+
+// The one duty of a window manager that Wine waits for: an ICCCM WM_STATE on
+// every top-level window, Normal once it is mapped and Withdrawn once it is
+// unmapped. Without it Wine waits two seconds for the state whenever it
+// hides a full-screen window (so Escape would seem to take seconds).
+class WindowStateKeeper {
+public:
+    ~WindowStateKeeper() { Stop(); }
+    bool Start(const std::string& display, std::string* problem);
+    void Stop();
+
+private:
+    void Run();
+    void* display_ = nullptr;
+    std::thread thread_;
+    std::atomic<bool> stop_{false};
+};
 
 class VirtualScreen {
 public:
@@ -32,6 +51,7 @@ public:
 
 private:
     ChildProcess server_;
+    WindowStateKeeper keeper_;
     std::string display_;
     int width_ = 0, height_ = 0;
     bool running_ = false;
