@@ -24,6 +24,7 @@
 #include <thread>
 
 #include <fcntl.h>
+#include <time.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -365,6 +366,41 @@ TEST_F(Sdl2Backend, TheWindowManagersCloseRequestBecomesWmClose)
     DispatchMessageA(&msg);
     EXPECT_FALSE(IsWindow(hwnd));
     EXPECT_EQ(CountReceived(WM_DESTROY), 1u);
+}
+
+HWND invalidatedWindow = nullptr;
+
+void CALLBACK InvalidatesTheWindow(UINT, UINT, DWORD_PTR, DWORD_PTR, DWORD_PTR)
+{
+    InvalidateRect(invalidatedWindow, nullptr, FALSE);
+}
+
+double ThreadCpuSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+// With a real display the wait is SDL's wait on the X connection; the timer
+// thread's InvalidateRect has to end it.
+TEST_F(Sdl2Backend, InvalidateRectFromTheTimerThreadEndsTheWaitOnTheDisplay)
+{
+    HWND hwnd = CreateCardWindow();
+    ShowWindow(hwnd, SW_SHOW);
+    MSG msg{};
+    NextInput(&msg, 200ms);  // paints validate; the map and focus events pass
+    ASSERT_FALSE(PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE));
+    invalidatedWindow = hwnd;
+    double cpuBefore = ThreadCpuSeconds();
+    MMRESULT id = timeSetEvent(300, 0, InvalidatesTheWindow, 0, TIME_ONESHOT);
+    ASSERT_NE(id, 0u);
+    ASSERT_TRUE(GetMessageA(&msg, nullptr, 0, 0));
+    double cpu = ThreadCpuSeconds() - cpuBefore;
+    EXPECT_EQ(msg.message, static_cast<UINT>(WM_PAINT));
+    EXPECT_LT(cpu, 0.1) << "GetMessageA spun while it waited";
+    timeKillEvent(id);
+    DestroyWindow(hwnd);
 }
 
 TEST_F(Sdl2Backend, ShowCursorFalseHidesTheCursor)
