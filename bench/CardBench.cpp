@@ -5,11 +5,14 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 #include "DrivenCard.h"
 #include "FloorDraw.h"
@@ -22,6 +25,13 @@ namespace {
 
 constexpr int Width = 1920;
 constexpr int Height = 1080;
+
+using Clock = std::chrono::steady_clock;
+
+double Seconds(Clock::duration elapsed)
+{
+    return std::chrono::duration<double>(elapsed).count();
+}
 
 std::string DataFolder = CARD_DEFAULT_DATA;
 DrivenCard Card;
@@ -63,55 +73,59 @@ void BM_UpdateScene(benchmark::State& state)
     state.counters["bursts"] = ShownBurstCount();
 }
 
-// DrawScene and the floor draw the same frozen frame, again and again; the
+// DrawScene and the floor draw the same frozen frame, taking turns within
+// each iteration so that both see the same load on the machine; the
 // additive quads pile up on the same buffer, which costs GL the same each
-// time. glFinish makes the rasterising part of the figure.
-void BM_DrawScene(benchmark::State& state)
+// time. glFinish makes the rasterising part of each figure.
+void BM_DrawSceneAndFloor(benchmark::State& state)
 {
     if (Card.framesDone != FloorCapturedAtFrame) {
         state.SkipWithError("the scene moved after the floor was captured");
         return;
     }
-    for (auto _ : state) {
-        DrawScene();
-        glFinish();
-    }
-    state.counters["quads"] = double(Floor.QuadCount());
-    state.counters["bursts"] = ShownBurstCount();
-}
-
-void BM_DrawFloor(benchmark::State& state)
-{
     if (SceneFeedback.primitives != FloorFeedback.primitives || SceneFeedback.vertices != FloorFeedback.vertices ||
         SceneFeedback.overflowed || FloorFeedback.overflowed) {
         state.SkipWithError("the floor does not send what DrawScene sends");
         return;
     }
+    double sceneSeconds = 0.0, floorSeconds = 0.0;
     for (auto _ : state) {
+        const auto t0 = Clock::now();
+        DrawScene();
+        glFinish();
+        const auto t1 = Clock::now();
         Floor.Draw();
         glFinish();
+        const auto t2 = Clock::now();
+        sceneSeconds += Seconds(t1 - t0);
+        floorSeconds += Seconds(t2 - t1);
     }
+    state.counters["scene_ms"] = benchmark::Counter(sceneSeconds * 1e3, benchmark::Counter::kAvgIterations);
+    state.counters["floor_ms"] = benchmark::Counter(floorSeconds * 1e3, benchmark::Counter::kAvgIterations);
+    state.counters["ratio"] = floorSeconds > 0 ? sceneSeconds / floorSeconds : 0.0;
     state.counters["quads"] = double(Floor.QuadCount());
+    state.counters["bursts"] = ShownBurstCount();
 }
 
 // card-render's own frame (clear, update, draw, finish) against the least a
-// frame can be at this size: the clear and the finish.
-void BM_WholeFrame(benchmark::State& state)
+// frame can be at this size, the clear and the finish, in turns.
+void BM_WholeFrameAndClearOnly(benchmark::State& state)
 {
     RunUntilSteady();
-    for (auto _ : state)
-        Card.RunFrame();
-    state.counters["frames/s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
-}
-
-void BM_ClearOnlyFrame(benchmark::State& state)
-{
+    double frameSeconds = 0.0, clearSeconds = 0.0;
     for (auto _ : state) {
+        const auto t0 = Clock::now();
+        Card.RunFrame();
+        const auto t1 = Clock::now();
         glClearColor(0.0f, 0.0f, 0.2f, 0.0f);
         glClear(GL_COLOR_BUFFER_BIT);
         glFinish();
+        const auto t2 = Clock::now();
+        frameSeconds += Seconds(t1 - t0);
+        clearSeconds += Seconds(t2 - t1);
     }
-    state.counters["frames/s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["frame_ms"] = benchmark::Counter(frameSeconds * 1e3, benchmark::Counter::kAvgIterations);
+    state.counters["clear_ms"] = benchmark::Counter(clearSeconds * 1e3, benchmark::Counter::kAvgIterations);
 }
 
 // From a current context to the first finished frame: the view, the four
@@ -133,18 +147,19 @@ void BM_StartUpToFirstFrame(benchmark::State& state)
     }
 }
 
-BENCHMARK(BM_DrawScene)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_DrawFloor)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_DrawSceneAndFloor)->Unit(benchmark::kMillisecond)->MinTime(4.0);
 BENCHMARK(BM_UpdateScene)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
-BENCHMARK(BM_WholeFrame)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_ClearOnlyFrame)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_WholeFrameAndClearOnly)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 BENCHMARK(BM_StartUpToFirstFrame)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 // Keeps every measured run (repetitions included) for the table.
 class TableReporter : public benchmark::ConsoleReporter {
 public:
-    std::map<std::string, std::vector<double>> seconds;
-    std::map<std::string, double> bursts;
+    TableReporter() : ConsoleReporter(isatty(1) ? OO_ColorTabular : OO_Tabular) {}
+
+    // Per benchmark: its time per iteration in seconds ("time") and its
+    // counters, one value per repetition.
+    std::map<std::string, std::map<std::string, std::vector<double>>> figures;
 
     void ReportRuns(const std::vector<Run>& runs) override
     {
@@ -152,60 +167,60 @@ public:
         for (const Run& run : runs) {
             if (run.error_occurred || run.run_type != Run::RT_Iteration)
                 continue;
-            const std::string name = run.run_name.function_name;
-            seconds[name].push_back(run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit));
-            const auto found = run.counters.find("bursts");
-            if (found != run.counters.end())
-                bursts[name] = found->second.value;
+            auto& mine = figures[run.run_name.function_name];
+            mine["time"].push_back(run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit));
+            for (const auto& counter : run.counters)
+                mine[counter.first].push_back(counter.second.value);
         }
     }
 
-    // The median of the repetitions, or -1 when the benchmark did not run.
-    double Median(const std::string& name) const
+    // The median over the repetitions, or -1 when there is none.
+    double Median(const std::string& benchmarkName, const std::string& figure) const
     {
-        const auto found = seconds.find(name);
-        if (found == seconds.end() || found->second.empty())
+        const auto found = figures.find(benchmarkName);
+        if (found == figures.end())
             return -1.0;
-        std::vector<double> values = found->second;
-        std::sort(values.begin(), values.end());
-        const size_t n = values.size();
-        return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2.0;
+        const auto values = found->second.find(figure);
+        if (values == found->second.end() || values->second.empty())
+            return -1.0;
+        std::vector<double> sorted = values->second;
+        std::sort(sorted.begin(), sorted.end());
+        const size_t n = sorted.size();
+        return n % 2 ? sorted[n / 2] : (sorted[n / 2 - 1] + sorted[n / 2]) / 2.0;
     }
 };
 
 void PrintTable(const TableReporter& report)
 {
-    const double update = report.Median("BM_UpdateScene");
-    const double draw = report.Median("BM_DrawScene");
-    const double floor = report.Median("BM_DrawFloor");
-    const double frame = report.Median("BM_WholeFrame");
-    const double clear = report.Median("BM_ClearOnlyFrame");
-    const double start = report.Median("BM_StartUpToFirstFrame");
-    auto ms = [](double s) { return s * 1e3; };
+    const double update = report.Median("BM_UpdateScene", "time");
+    const double updateBursts = report.Median("BM_UpdateScene", "bursts");
+    const double draw = report.Median("BM_DrawSceneAndFloor", "scene_ms");
+    const double floor = report.Median("BM_DrawSceneAndFloor", "floor_ms");
+    const double ratio = report.Median("BM_DrawSceneAndFloor", "ratio");
+    const double drawBursts = report.Median("BM_DrawSceneAndFloor", "bursts");
+    const double frame = report.Median("BM_WholeFrameAndClearOnly", "frame_ms");
+    const double clear = report.Median("BM_WholeFrameAndClearOnly", "clear_ms");
+    const double start = report.Median("BM_StartUpToFirstFrame", "time");
 
     std::printf("\n%-44s %s\n", "measure (median of the repetitions)", "figure");
     if (update >= 0)
         std::printf("%-44s %.2f us per frame (%g bursts shown)\n", "UpdateScene, steady running", update * 1e6,
-                    report.bursts.count("BM_UpdateScene") ? report.bursts.at("BM_UpdateScene") : 0.0);
-    if (draw >= 0)
-        std::printf("%-44s %.3f ms per frame (%lld quads, %g bursts)\n", "DrawScene at 1920x1080", ms(draw),
-                    static_cast<long long>(Floor.QuadCount()),
-                    report.bursts.count("BM_DrawScene") ? report.bursts.at("BM_DrawScene") : 0.0);
-    if (floor >= 0)
-        std::printf("%-44s %.3f ms per frame\n", "  floor: same quads, plain immediate loop", ms(floor));
-    if (draw >= 0 && floor > 0)
-        std::printf("%-44s %.3f = %.3f / %.3f ms (target <= 1.15)\n", "  ratio DrawScene / floor", draw / floor,
-                    ms(draw), ms(floor));
-    if (frame >= 0)
-        std::printf("%-44s %.3f ms = %.1f frames/s\n", "whole frame at 1920x1080 (card-render loop)", ms(frame),
-                    1.0 / frame);
-    if (clear >= 0)
-        std::printf("%-44s %.3f ms = %.1f frames/s\n", "  clear-and-finish only at 1920x1080", ms(clear), 1.0 / clear);
-    if (frame >= 0 && clear > 0)
-        std::printf("%-44s %.2f = %.1f / %.1f frames/s\n", "  ratio clear-only / whole-frame rate", frame / clear,
-                    1.0 / clear, 1.0 / frame);
+                    updateBursts);
+    if (draw >= 0 && floor > 0) {
+        std::printf("%-44s %.3f ms per frame (%lld quads, %g bursts)\n", "DrawScene at 1920x1080", draw,
+                    static_cast<long long>(Floor.QuadCount()), drawBursts);
+        std::printf("%-44s %.3f ms per frame\n", "  floor: same quads, plain immediate loop", floor);
+        std::printf("%-44s %.3f (median of per-run ratios; target <= 1.15)\n", "  ratio DrawScene / floor", ratio);
+    }
+    if (frame > 0 && clear > 0) {
+        std::printf("%-44s %.3f ms = %.1f frames/s\n", "whole frame at 1920x1080 (card-render loop)", frame,
+                    1e3 / frame);
+        std::printf("%-44s %.3f ms = %.1f frames/s\n", "  clear-and-finish only at 1920x1080", clear, 1e3 / clear);
+        std::printf("%-44s %.2f = %.1f / %.1f frames/s\n", "  ratio clear-only rate / whole-frame rate",
+                    frame / clear, 1e3 / clear, 1e3 / frame);
+    }
     if (start >= 0)
-        std::printf("%-44s %.1f ms\n", "start-up to first frame (context made)", ms(start));
+        std::printf("%-44s %.1f ms\n", "start-up to first frame (context made)", start * 1e3);
     std::printf("%-44s scene %lld primitives / %lld vertices, floor %lld / %lld\n", "feedback check",
                 static_cast<long long>(SceneFeedback.primitives), static_cast<long long>(SceneFeedback.vertices),
                 static_cast<long long>(FloorFeedback.primitives), static_cast<long long>(FloorFeedback.vertices));
