@@ -47,24 +47,11 @@ int RemoveWinePrefix(const std::string& directory)
     return 0;
 }
 
-// Where the programs under test are, as the build wrote it down. A variable
-// already in the environment is left as it is.
-void LoadSettings()
-{
-    std::ifstream settings(CARD_E2E_SETTINGS_FILE);
-    for (std::string line; std::getline(settings, line);) {
-        const auto equals = line.find('=');
-        if (equals == std::string::npos || equals == 0)
-            continue;
-        setenv(line.substr(0, equals).c_str(), line.substr(equals + 1).c_str(), 0);
-    }
-}
-
 } // namespace
 
 int main(int argc, char** argv)
 {
-    LoadSettings();
+    e2e::LoadSettingsFile(CARD_E2E_SETTINGS_FILE);
     if (argc == 3 && std::strcmp(argv[1], "--make-wine-prefix") == 0)
         return MakeWinePrefix(argv[2]);
     if (argc == 3 && std::strcmp(argv[1], "--remove-wine-prefix") == 0)

@@ -3,7 +3,6 @@
 // statuses and the kill on timeout, and that Xvfb really repeats a held key
 // and delivers the close request as a window manager would.
 #include <gtest/gtest.h>
-#include <png.h>
 
 #include <cstdio>
 #include <thread>
@@ -86,16 +85,11 @@ TEST(HarnessImage, SavedPngReadsBackTheSamePixels)
     const std::string path = ::testing::TempDir() + "/harness-roundtrip.png";
     std::string problem;
     ASSERT_TRUE(SavePng(image, path, &problem)) << problem;
-    png_image read{};
-    read.version = PNG_IMAGE_VERSION;
-    ASSERT_TRUE(png_image_begin_read_from_file(&read, path.c_str()));
-    read.format = PNG_FORMAT_RGB;
-    std::vector<uint8_t> bytes(PNG_IMAGE_SIZE(read));
-    ASSERT_TRUE(png_image_finish_read(&read, nullptr, bytes.data(), 0, nullptr));
-    ASSERT_EQ(read.width, 3u);
-    ASSERT_EQ(read.height, 2u);
-    for (int i = 0; i < 6; ++i)
-        EXPECT_EQ((Rgb{bytes[i * 3], bytes[i * 3 + 1], bytes[i * 3 + 2]}), image.pixels[i]) << "pixel " << i;
+    Image back;
+    ASSERT_TRUE(LoadPng(path, &back, &problem)) << problem;
+    ASSERT_EQ(back.width, 3);
+    ASSERT_EQ(back.height, 2);
+    EXPECT_EQ(CountDifferentPixels(image, back), 0u);
     std::remove(path.c_str());
 }
 

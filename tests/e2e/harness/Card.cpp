@@ -22,6 +22,17 @@ static std::string Env(const char* name)
     return v ? v : "";
 }
 
+void LoadSettingsFile(const char* path)
+{
+    std::ifstream settings(path);
+    for (std::string line; std::getline(settings, line);) {
+        const auto equals = line.find('=');
+        if (equals == std::string::npos || equals == 0)
+            continue;
+        setenv(line.substr(0, equals).c_str(), line.substr(equals + 1).c_str(), 0);
+    }
+}
+
 bool MissingIsFailure() { return Env("CI") == "true"; }
 
 bool FindCardProgram(Build build, CardProgram* program, std::string* reason)
@@ -199,6 +210,15 @@ static bool PrepareData(const CardProgram& program, const std::string& directory
         if (!fs::copy_file(from, to, fs::copy_options::overwrite_existing, ec)) {
             *problem = "cannot copy " + from.string() + ": " + ec.message();
             return false;
+        }
+        if (damage.kind == DataDamage::Replaced && damage.file == name) {
+            std::ofstream file(to, std::ios::binary | std::ios::trunc);
+            file.write(damage.contents.data(), static_cast<std::streamsize>(damage.contents.size()));
+            if (!file) {
+                *problem = "cannot write " + to.string();
+                return false;
+            }
+            continue;
         }
         if (damage.kind == DataDamage::Truncated && damage.file == name) {
             fs::resize_file(to, damage.keepBytes, ec);

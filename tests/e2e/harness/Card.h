@@ -29,6 +29,10 @@ struct CardProgram {
 // Finds the program from the environment that CTest gives the tests
 // (CARD_NATIVE_EXE, CARD_NATIVE_DATA, CARD_WINDOWS_EXE, CARD_WINDOWS_DATA).
 // False with a reason when it is not there.
+// Where the programs under test are, as the build wrote it down (NAME=VALUE
+// lines). A variable already in the environment is left as it is.
+void LoadSettingsFile(const char* path);
+
 bool FindCardProgram(Build build, CardProgram* program, std::string* reason);
 
 // Under CI=true nothing may be skipped.
@@ -36,9 +40,10 @@ bool MissingIsFailure();
 
 // One change to Data/ before a run.
 struct DataDamage {
-    enum Kind { Intact, Missing, Truncated } kind = Intact;
+    enum Kind { Intact, Missing, Truncated, Replaced } kind = Intact;
     std::string file;     // e.g. "Star2.tex"
     size_t keepBytes = 0; // for Truncated
+    std::string contents; // for Replaced
 };
 
 // A temporary directory, removed with everything in it at the end.

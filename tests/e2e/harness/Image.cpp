@@ -173,6 +173,7 @@ std::vector<Blob> FindBlobs(const Image& image, Rect region, const PixelTest& te
             while (!stack.empty()) {
                 const auto [px, py] = stack.back();
                 stack.pop_back();
+                blob.pixels.push_back(static_cast<uint32_t>(py) * static_cast<uint32_t>(image.width) + static_cast<uint32_t>(px));
                 const Rgb p = image.At(px, py);
                 ++blob.pixelCount;
                 blob.meanR += p.r;
@@ -290,6 +291,31 @@ bool SavePng(const Image& image, const std::string& path, std::string* problem)
     png_destroy_write_struct(&png, &info);
     if (std::fflush(file.get()) != 0)
         return fail("write failed");
+    return true;
+}
+
+} // namespace e2e
+
+namespace e2e {
+
+bool LoadPng(const std::string& path, Image* image, std::string* problem)
+{
+    png_image read{};
+    read.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&read, path.c_str())) {
+        if (problem)
+            *problem = path + ": " + read.message;
+        return false;
+    }
+    read.format = PNG_FORMAT_RGB;
+    Image out(static_cast<int>(read.width), static_cast<int>(read.height));
+    if (!png_image_finish_read(&read, nullptr, out.pixels.data(), 0, nullptr)) {
+        if (problem)
+            *problem = path + ": " + read.message;
+        png_image_free(&read);
+        return false;
+    }
+    *image = std::move(out);
     return true;
 }
 

@@ -50,6 +50,7 @@ struct Blob {
     double meanR = 0, meanG = 0, meanB = 0;
     Rgb brightest; // the pixel with the largest channel sum
     int centreX = 0, centreY = 0;
+    std::vector<uint32_t> pixels; // y * width + x of every member
 
     // Colour of the blob's mean, for hue checks.
     Rgb MeanColour() const;
@@ -90,5 +91,6 @@ size_t CountDifferentPixels(const Image& a, const Image& b, int tolerance = 0);
 Image Downscale(const Image& image, int factor);
 
 bool SavePng(const Image& image, const std::string& path, std::string* problem = nullptr);
+bool LoadPng(const std::string& path, Image* image, std::string* problem = nullptr);
 
 } // namespace e2e

@@ -1,0 +1,207 @@
+// card-e2e-tool: the harness outside the tests.
+//   screenshot OUT.png  runs the card on a private Xvfb and saves the screen
+//                       (the README picture is made this way);
+//   fps                 runs the card and reports its frame rate, as Mesa's
+//                       own HUD counts it (nothing in the program changes);
+//   census PNG...       what the picture checks see in saved screenshots.
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "harness/Card.h"
+#include "harness/CardPicture.h"
+#include "harness/Image.h"
+#include "harness/VirtualScreen.h"
+
+using namespace e2e;
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Options {
+    Build build = Build::Native;
+    int width = 1920, height = 1080;
+    double seconds = 3.0;
+    int scale = 2;
+    std::string out;
+    std::vector<std::string> files;
+};
+
+int Usage()
+{
+    std::fprintf(stderr,
+                 "usage: card-e2e-tool screenshot OUT.png [--build native|windows] [--size WxH] [--after S] [--scale K]\n"
+                 "       card-e2e-tool fps [--build native|windows] [--size WxH] [--seconds S]\n"
+                 "       card-e2e-tool census SHOT.png...\n");
+    return 2;
+}
+
+bool ParseOptions(int argc, char** argv, int first, Options* o)
+{
+    for (int i = first; i < argc; ++i) {
+        const std::string a = argv[i];
+        auto next = [&]() -> const char* { return i + 1 < argc ? argv[++i] : nullptr; };
+        if (a == "--build") {
+            const char* v = next();
+            if (!v)
+                return false;
+            o->build = std::strcmp(v, "windows") == 0 ? Build::Windows : Build::Native;
+        } else if (a == "--size") {
+            const char* v = next();
+            if (!v || std::sscanf(v, "%dx%d", &o->width, &o->height) != 2)
+                return false;
+        } else if (a == "--after" || a == "--seconds") {
+            const char* v = next();
+            if (!v)
+                return false;
+            o->seconds = std::atof(v);
+        } else if (a == "--scale") {
+            const char* v = next();
+            if (!v)
+                return false;
+            o->scale = std::atoi(v);
+        } else if (!a.empty() && a[0] == '-') {
+            return false;
+        } else {
+            o->files.push_back(a);
+        }
+    }
+    return true;
+}
+
+// Starts the screen and the card and waits for its window.
+bool StartCardOnScreen(const Options& o, VirtualScreen* screen, XSession* x, CardRun* card,
+                       const std::vector<std::string>& environment)
+{
+    CardProgram program;
+    std::string problem;
+    if (!FindCardProgram(o.build, &program, &problem) || !screen->Start(o.width, o.height, &problem) ||
+        !x->Open(screen->DisplayName(), &problem) || !card->Start(program, *screen, {}, &problem, environment)) {
+        std::fprintf(stderr, "card-e2e-tool: %s\n", problem.c_str());
+        return false;
+    }
+    if (!x->WaitForWindow(CardTitle, StartBound(o.build), nullptr)) {
+        std::fprintf(stderr, "card-e2e-tool: the card's window did not appear; stderr:\n%s\n",
+                     card->Process().Stderr().c_str());
+        return false;
+    }
+    return true;
+}
+
+void Wait(double seconds) { std::this_thread::sleep_for(std::chrono::duration<double>(seconds)); }
+
+int Screenshot(const Options& o)
+{
+    if (o.files.size() != 1)
+        return Usage();
+    VirtualScreen screen;
+    XSession x;
+    CardRun card;
+    if (!StartCardOnScreen(o, &screen, &x, &card, {}))
+        return 1;
+    Wait(o.seconds);
+    const Image shot = Downscale(x.GrabScreen(), o.scale);
+    std::string problem;
+    if (!SavePng(shot, o.files[0], &problem)) {
+        std::fprintf(stderr, "card-e2e-tool: %s\n", problem.c_str());
+        return 1;
+    }
+    std::printf("%s: %dx%d\n", o.files[0].c_str(), shot.width, shot.height);
+    return 0;
+}
+
+int Fps(const Options& o)
+{
+    // Mesa's HUD, kept invisible, writes the frame rate of each half second
+    // to a file; it counts the buffer swaps of whatever uses Mesa, so the
+    // native program and Wine's opengl32 are measured the same way.
+    TempDirectory dump("card-e2e-fps");
+    VirtualScreen screen;
+    XSession x;
+    CardRun card;
+    const std::vector<std::string> environment = {"GALLIUM_HUD=fps", "GALLIUM_HUD_VISIBLE=false",
+                                                  "GALLIUM_HUD_PERIOD=0.5", "GALLIUM_HUD_DUMP_DIR=" + dump.Path()};
+    if (!StartCardOnScreen(o, &screen, &x, &card, environment))
+        return 1;
+    Wait(o.seconds);
+    card.Stop();
+    std::ifstream values(fs::path(dump.Path()) / "fps");
+    std::vector<double> samples;
+    for (double v; values >> v;)
+        samples.push_back(v);
+    if (samples.size() < 3) {
+        std::fprintf(stderr, "card-e2e-tool: Mesa's HUD reported no frame rate (is the GL driver Mesa's?)\n");
+        return 1;
+    }
+    // The first sample includes the start-up.
+    double sum = 0, low = samples[1], high = samples[1];
+    for (size_t i = 1; i < samples.size(); ++i) {
+        sum += samples[i];
+        low = std::min(low, samples[i]);
+        high = std::max(high, samples[i]);
+    }
+    std::printf("%s %dx%d: %.1f frames/s on average over %.1f s (half-second samples from %.1f to %.1f)\n",
+                BuildName(o.build), o.width, o.height, sum / static_cast<double>(samples.size() - 1),
+                0.5 * static_cast<double>(samples.size() - 1), low, high);
+    return 0;
+}
+
+int Census(const Options& o)
+{
+    if (o.files.empty())
+        return Usage();
+    for (const std::string& file : o.files) {
+        Image shot;
+        std::string problem;
+        if (!LoadPng(file, &shot, &problem)) {
+            std::fprintf(stderr, "card-e2e-tool: %s\n", problem.c_str());
+            return 1;
+        }
+        const bool spritesShown = !std::getenv("CARD_E2E_NO_SPRITES");
+        const PictureCensus c = TakeCensus(shot, shot.Bounds(), spritesShown);
+        double background = 0;
+        const Rgb most = MostFrequentColour(shot, shot.Bounds(), &background);
+        std::printf("%s: background %s on %.0f%%, %zu stars (%zu coloured), %zu sprites, %zu fireworks\n",
+                    file.c_str(), most.ToString().c_str(), background * 100, c.stars.size(), c.colouredStars,
+                    c.sprites.size(), c.fireworks.size());
+        if (std::getenv("CARD_E2E_VERBOSE"))
+            for (const Blob& b : FindBlobs(shot, shot.Bounds(), IsLit))
+                if (b.pixelCount >= 1000) {
+                    const ColourUnity u = UnityOfColour(shot, b, spritesShown);
+                    std::printf("  lit blob %s, %zu pixels, snow %.2f, one colour %.2f of %zu\n",
+                                b.box.ToString().c_str(), b.pixelCount, SnowShare(shot, b), u.share, u.pixels);
+                }
+        for (const Blob& b : c.fireworks) {
+            const ColourUnity u = UnityOfColour(shot, b, spritesShown);
+            std::printf("  firework at %s, %zu pixels, colour %s, %.0f%% of one colour\n", b.box.ToString().c_str(),
+                        b.pixelCount, b.MeanColour().ToString().c_str(), u.share * 100);
+        }
+    }
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    LoadSettingsFile(CARD_E2E_SETTINGS_FILE);
+    if (argc < 2)
+        return Usage();
+    Options o;
+    if (!ParseOptions(argc, argv, 2, &o))
+        return Usage();
+    const std::string mode = argv[1];
+    if (mode == "screenshot")
+        return Screenshot(o);
+    if (mode == "fps")
+        return Fps(o);
+    if (mode == "census")
+        return Census(o);
+    return Usage();
+}
