@@ -250,6 +250,44 @@ TEST(Determinism, TwoRunsWriteIdenticalBytes)
     EXPECT_FALSE(Bytes(first / FrameName(90)) == Bytes(first / FrameName(91)));
 }
 
+// --- the driven clock -------------------------------------------------------
+
+struct ClockCase {
+    int32_t framesPerSecond;
+    int64_t framesDone;
+    uint32_t tick;       // during the next frame
+    float frameDelta;    // of the next frame
+};
+
+class DrivenClock : public ::testing::TestWithParam<ClockCase> {};
+
+// The tick is the start tick plus the frames done at 1/fps, rounded to the
+// nearest millisecond (halves up); the first frame advances by 1/60 as the
+// program's does, every later one by the float nearest 1/fps.
+TEST_P(DrivenClock, GivesTheTickAndFrameTimeOfTheNextFrame)
+{
+    const ClockCase& c = GetParam();
+    DrivenCard card;
+    card.framesPerSecond = c.framesPerSecond;
+    card.framesDone = c.framesDone;
+    EXPECT_EQ(card.NextFrameTick(), c.tick);
+    EXPECT_EQ(card.NextFrameDelta(), c.frameDelta);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    FrameRates, DrivenClock,
+    ::testing::Values(ClockCase{60, 0, DrivenStartTick, 1.0f / 60.0f},
+                      ClockCase{60, 1, DrivenStartTick + 17, 0.016666668f},
+                      // 48 frames are exactly 800 ms: no launch yet; the first
+                      // burst comes in frame 50, 817 ms after the start.
+                      ClockCase{60, 48, DrivenStartTick + 800, 0.016666668f},
+                      ClockCase{60, 49, DrivenStartTick + 817, 0.016666668f},
+                      ClockCase{60, 100000, DrivenStartTick + 1666667, 0.016666668f},
+                      ClockCase{30, 0, DrivenStartTick, 1.0f / 60.0f},
+                      ClockCase{30, 1, DrivenStartTick + 33, 0.033333335f},
+                      ClockCase{16, 1, DrivenStartTick + 63, 0.0625f},
+                      ClockCase{1000, 7, DrivenStartTick + 7, 0.001f}));
+
 // --- the starting arrangement -----------------------------------------------
 
 struct Pixel {
