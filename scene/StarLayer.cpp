@@ -7,6 +7,21 @@
 
 #include "Random.h"
 
+namespace {
+
+// Colour and size, drawn the same way at the start and at every re-entry:
+// blue first, red last, then the half-size.
+void DrawStarLooks(FallingStar& star)
+{
+    const float blue = RandomInRange(0.1f, 1.0f);
+    const float green = RandomInRange(0.1f, 1.0f);
+    const float red = RandomInRange(0.1f, 1.0f);
+    star.particle.SetColour(Vec3(red, green, blue));
+    star.particle.SetHalfSize(RandomInRange(0.025f, 0.1f));
+}
+
+} // namespace
+
 template <int32_t Count>
 void SpawnStar(const StarLayer<Count>& layer, FallingStar& star)
 {
@@ -17,11 +32,7 @@ void SpawnStar(const StarLayer<Count>& layer, FallingStar& star)
     star.wobble = 0.0f;
     star.particle.Init(1, star.basePosition);
     star.particle.SetAlpha(1.0f);
-    const float blue = RandomInRange(0.1f, 1.0f);
-    const float green = RandomInRange(0.1f, 1.0f);
-    const float red = RandomInRange(0.1f, 1.0f);
-    star.particle.SetColour(Vec3(red, green, blue));
-    star.particle.SetHalfSize(RandomInRange(0.025f, 0.1f));
+    DrawStarLooks(star);
 }
 
 template <int32_t Count>
@@ -30,11 +41,7 @@ void RespawnStar(const StarLayer<Count>& layer, FallingStar& star)
     const float x = RandomInRange(-layer.halfWidth, layer.halfWidth);
     star.basePosition = Vec3(x, layer.halfHeight, layer.depth);
     star.particle.ClearHistory();
-    const float blue = RandomInRange(0.1f, 1.0f);
-    const float green = RandomInRange(0.1f, 1.0f);
-    const float red = RandomInRange(0.1f, 1.0f);
-    star.particle.SetColour(Vec3(red, green, blue));
-    star.particle.SetHalfSize(RandomInRange(0.025f, 0.1f));
+    DrawStarLooks(star);
 }
 
 template <int32_t Count>

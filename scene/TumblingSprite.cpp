@@ -11,10 +11,15 @@ namespace {
 constexpr float SpriteHalfWidth = 2.5f;
 constexpr float SpriteHalfHeight = 2.0f;
 
-float DrawDirection()
+// Size, axis, phase and sense of rotation, drawn in this order at the start
+// and at every re-entry.
+void DrawSpriteLooks(TumblingSprite& sprite)
 {
+    sprite.halfSize = RandomInRange(0.1f, 0.25f);
+    sprite.axis = RandInt() % 3;
+    sprite.phase = RandomInRange(-180.0f, 180.0f);
     // RandInt is never negative, so the remainder is 0 or 1.
-    return RandInt() % 2 == 0 ? 1.0f : -1.0f;
+    sprite.direction = RandInt() % 2 == 0 ? 1.0f : -1.0f;
 }
 
 }  // namespace
@@ -24,20 +29,14 @@ void PlaceSprite(TumblingSprite& sprite)
     const float y = RandomInRange(-SpriteHalfHeight, SpriteHalfHeight);
     const float x = RandomInRange(-SpriteHalfWidth, SpriteHalfWidth);
     sprite.position = Vec3(x, y, 0.0f);
-    sprite.halfSize = RandomInRange(0.1f, 0.25f);
-    sprite.axis = RandInt() % 3;
-    sprite.phase = RandomInRange(-180.0f, 180.0f);
-    sprite.direction = DrawDirection();
+    DrawSpriteLooks(sprite);
 }
 
 void RespawnSprite(TumblingSprite& sprite)
 {
     const float x = RandomInRange(-SpriteHalfWidth, SpriteHalfWidth);
     sprite.position = Vec3(x, SpriteHalfHeight, 0.0f);
-    sprite.halfSize = RandomInRange(0.1f, 0.25f);
-    sprite.axis = RandInt() % 3;
-    sprite.phase = RandomInRange(-180.0f, 180.0f);
-    sprite.direction = DrawDirection();
+    DrawSpriteLooks(sprite);
 }
 
 void UpdateSprite(TumblingSprite& sprite, float fallStep)
