@@ -51,12 +51,18 @@ void CardTest::EndWithEscape(const WindowInfo& window, std::chrono::milliseconds
     const auto sent = std::chrono::steady_clock::now();
     x_.TapKey("Escape");
     ExitStatus status;
-    const bool ended = card_.Process().WaitForExit(bound, &status);
-    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - sent);
-    ASSERT_TRUE(ended) << "still running " << bound.count() << " ms after Escape; stderr:\n" << Stderr();
-    EXPECT_TRUE(status.exited && status.code == 0) << status.ToString() << " after " << took.count()
-                                                   << " ms; stderr:\n"
-                                                   << Stderr();
+    bool ended = card_.Process().WaitForExit(bound, &status);
+    if (!ended) {
+        // Tell a slow ending from a lost key: wait a while longer.
+        ended = card_.Process().WaitForExit(std::chrono::seconds(5), &status);
+        const auto took =
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - sent);
+        ASSERT_TRUE(ended) << "Escape did not end the card (still running 5 s after the bound); stderr:\n"
+                           << Stderr();
+        FAIL() << "Escape took " << took.count() << " ms, more than " << bound.count() << " ms ("
+               << status.ToString() << ")";
+    }
+    EXPECT_TRUE(status.exited && status.code == 0) << status.ToString() << "; stderr:\n" << Stderr();
 }
 
 void CardTest::KeepPicture(const Image& image, const std::string& what)
