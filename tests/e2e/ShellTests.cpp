@@ -19,7 +19,7 @@ struct ScreenSize {
 
 class WindowGeometryTest : public CardTest {};
 
-TEST_P(WindowGeometryTest, OneWindowWithTheExactTitleCoversTheScreen)
+TEST_P(WindowGeometryTest, OneWindowWithTheExactTitleCoversTheScreenWithoutACursor)
 {
     for (const ScreenSize size : {ScreenSize{1024, 768}, ScreenSize{800, 600}}) {
         SCOPED_TRACE(std::to_string(size.width) + "x" + std::to_string(size.height));
@@ -27,10 +27,14 @@ TEST_P(WindowGeometryTest, OneWindowWithTheExactTitleCoversTheScreen)
         x_.Close();
         screen_.Stop();
         ASSERT_NO_FATAL_FAILURE(StartScreen(size.width, size.height));
+        x_.MovePointer(size.width / 2, size.height / 2);
+        EXPECT_TRUE(x_.CursorVisible()) << "the empty screen shows no cursor, so the check below proves nothing";
         ASSERT_NO_FATAL_FAILURE(StartCard());
         WindowInfo window;
         ASSERT_NO_FATAL_FAILURE(WaitForCardWindow(&window));
         std::this_thread::sleep_for(300ms);
+        x_.Focus(window.id);
+        EXPECT_FALSE(x_.CursorVisible()) << "the cursor shows over the card";
 
         EXPECT_EQ(x_.MappedWindowsTitled(CardTitle).size(), 1u);
         EXPECT_EQ(x_.Title(window.id), CardTitle);

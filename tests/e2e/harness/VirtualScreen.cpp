@@ -7,6 +7,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
+#include <X11/extensions/Xfixes.h>
 #include <poll.h>
 #include <unistd.h>
 
@@ -292,6 +293,26 @@ bool XSession::AutoRepeatOn()
     XKeyboardState state;
     XGetKeyboardControl(D(display_), &state);
     return state.global_auto_repeat == AutoRepeatModeOn;
+}
+
+void XSession::MovePointer(int x, int y)
+{
+    Display* d = D(display_);
+    XTestFakeMotionEvent(d, DefaultScreen(d), x, y, CurrentTime);
+    XSync(d, False);
+}
+
+bool XSession::CursorVisible()
+{
+    XFixesCursorImage* cursor = XFixesGetCursorImage(D(display_));
+    if (!cursor)
+        return false;
+    bool visible = false;
+    // ARGB, one pixel per unsigned long; a hidden cursor is all transparent.
+    for (size_t i = 0; i < static_cast<size_t>(cursor->width) * cursor->height && !visible; ++i)
+        visible = ((cursor->pixels[i] >> 24) & 0xff) != 0;
+    XFree(cursor);
+    return visible;
 }
 
 void XSession::RequestClose(WindowId window)

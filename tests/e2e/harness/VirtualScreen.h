@@ -102,6 +102,10 @@ public:
     // Whether the server repeats held keys (it may be switched off).
     bool AutoRepeatOn();
 
+    void MovePointer(int x, int y);
+    // Whether the pointer shows a cursor with any visible pixel where it is.
+    bool CursorVisible();
+
     // What a window manager sends when the user closes a window.
     void RequestClose(WindowId window);
 
