@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -123,6 +124,9 @@ bool ChildProcess::Start(const LaunchSpec& spec, std::string* problem)
     }
     if (pid == 0) {
         setpgid(0, 0);
+        // Nothing outlives a test program that dies (a crash, a timeout kill):
+        // an orphaned Xvfb or card would linger for good.
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
         const int devNull = open("/dev/null", O_RDONLY);
         if (devNull >= 0)
             dup2(devNull, 0);
