@@ -10,7 +10,7 @@ CARD_BUILD_PACKAGES=(
 )
 CARD_TEST_PACKAGES=(
   clang libclang-rt-14-dev libgtest-dev libgmock-dev libbenchmark-dev valgrind
-  xvfb xauth libx11-dev libxtst-dev
+  xvfb xauth libx11-dev libxtst-dev libxfixes-dev
   g++-mingw-w64-i686 mingw-w64-i686-dev binutils-mingw-w64-i686
   wine wine32:i386 libgl1-mesa-dri:i386 libglx-mesa0:i386
 )
