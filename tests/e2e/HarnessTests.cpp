@@ -97,10 +97,10 @@ TEST(HarnessProcess, ExitStatusOutputAndKillOnTimeout)
 {
     ExitStatus status;
     std::string out, err;
-    LaunchSpec spec;
-    spec.argv = {"sh", "-c", "echo to-out; echo to-err >&2; pwd; exit 3"};
-    spec.workingDirectory = "/";
-    ASSERT_TRUE(RunCommand(spec, 5s, &status, &out, &err));
+    LaunchRequest launch;
+    launch.argv = {"sh", "-c", "echo to-out; echo to-err >&2; pwd; exit 3"};
+    launch.workingDirectory = "/";
+    ASSERT_TRUE(RunCommand(launch, 5s, &status, &out, &err));
     EXPECT_TRUE(status.exited);
     EXPECT_EQ(status.code, 3);
     EXPECT_EQ(out, "to-out\n/\n");
@@ -108,15 +108,15 @@ TEST(HarnessProcess, ExitStatusOutputAndKillOnTimeout)
 
     ChildProcess sleeper;
     std::string problem;
-    spec.argv = {"sleep", "30"};
-    ASSERT_TRUE(sleeper.Start(spec, &problem)) << problem;
+    launch.argv = {"sleep", "30"};
+    ASSERT_TRUE(sleeper.Start(launch, &problem)) << problem;
     EXPECT_FALSE(sleeper.WaitForExit(200ms, &status));
     sleeper.Kill();
     EXPECT_FALSE(sleeper.Running());
 
-    spec.argv = {"/no/such/program"};
+    launch.argv = {"/no/such/program"};
     ChildProcess missing;
-    EXPECT_FALSE(missing.Start(spec, &problem));
+    EXPECT_FALSE(missing.Start(launch, &problem));
 }
 
 // A plain X window of our own that records the key presses it gets.

@@ -53,11 +53,11 @@ TEST(WindowsProgram, IsA32BitGuiExecutableThatImportsOnlySystemDlls)
         GTEST_SKIP() << reason;
     }
 
-    LaunchSpec spec;
-    spec.argv = {objdump, "-f", "-p", program.executable};
+    LaunchRequest launch;
+    launch.argv = {objdump, "-f", "-p", program.executable};
     ExitStatus status;
     std::string out, err;
-    ASSERT_TRUE(RunCommand(spec, 30s, &status, &out, &err)) << err;
+    ASSERT_TRUE(RunCommand(launch, 30s, &status, &out, &err)) << err;
     ASSERT_TRUE(status.exited && status.code == 0) << err;
 
     EXPECT_NE(out.find("file format pei-i386"), std::string::npos) << out.substr(0, 400);

@@ -96,19 +96,19 @@ static std::vector<std::string> WineEnvironment(const std::string& prefix)
 
 bool CreateWinePrefix(const std::string& wine, const std::string& prefix, std::string* problem)
 {
-    LaunchSpec spec;
-    spec.argv = {wine, "wineboot", "--init"};
-    spec.environment = WineEnvironment(prefix);
-    spec.unsetEnvironment = {"DISPLAY"}; // no windows while the prefix is made
+    LaunchRequest launch;
+    launch.argv = {wine, "wineboot", "--init"};
+    launch.environment = WineEnvironment(prefix);
+    launch.unsetEnvironment = {"DISPLAY"}; // no windows while the prefix is made
     ExitStatus status;
     std::string out, err;
-    if (!RunCommand(spec, std::chrono::seconds(180), &status, &out, &err) || !status.exited || status.code != 0) {
+    if (!RunCommand(launch, std::chrono::seconds(180), &status, &out, &err) || !status.exited || status.code != 0) {
         *problem = "wineboot --init for " + prefix + " failed (" + status.ToString() + "): " + err;
         return false;
     }
     // wineboot returns before the prefix is written out; the server ends
     // once it has been.
-    LaunchSpec wait;
+    LaunchRequest wait;
     const std::string server = FindInPath("wineserver");
     wait.argv = {server.empty() ? "wineserver" : server, "--wait"};
     wait.environment = WineEnvironment(prefix);
@@ -126,13 +126,13 @@ void StopWineServer(const std::string& /*wine*/, const std::string& prefix)
     const std::string server = FindInPath("wineserver");
     if (server.empty() || prefix.empty())
         return;
-    LaunchSpec kill;
+    LaunchRequest kill;
     kill.argv = {server, "--kill"};
     kill.environment = WineEnvironment(prefix);
     ExitStatus status;
     std::string out;
     RunCommand(kill, std::chrono::seconds(10), &status, &out);
-    LaunchSpec wait = kill;
+    LaunchRequest wait = kill;
     wait.argv = {server, "--wait"};
     RunCommand(wait, std::chrono::seconds(10), &status, &out);
 }
@@ -245,11 +245,11 @@ bool CardRun::Start(const CardProgram& program, const VirtualScreen& screen, con
     if (!PrepareData(program, directory_->Path(), damage, problem))
         return false;
 
-    LaunchSpec spec;
-    spec.workingDirectory = directory_->Path();
-    spec.environment = {"DISPLAY=" + screen.DisplayName()};
+    LaunchRequest launch;
+    launch.workingDirectory = directory_->Path();
+    launch.environment = {"DISPLAY=" + screen.DisplayName()};
     if (program.build == Build::Native) {
-        spec.argv = {program.executable};
+        launch.argv = {program.executable};
     } else {
         if (!SharedWinePrefix(program.wine, &winePrefix_, problem))
             return false;
@@ -259,13 +259,13 @@ bool CardRun::Start(const CardProgram& program, const VirtualScreen& screen, con
             *problem = "cannot copy " + program.executable + ": " + ec.message();
             return false;
         }
-        spec.argv = {program.wine, copy.string()};
+        launch.argv = {program.wine, copy.string()};
         for (const std::string& e : WineEnvironment(winePrefix_))
-            spec.environment.push_back(e);
+            launch.environment.push_back(e);
     }
     for (const std::string& e : extraEnvironment)
-        spec.environment.push_back(e);
-    if (!process_->Start(spec, problem))
+        launch.environment.push_back(e);
+    if (!process_->Start(launch, problem))
         return false;
     started_ = true;
     return true;

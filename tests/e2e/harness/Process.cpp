@@ -35,7 +35,7 @@ ChildProcess::~ChildProcess()
     FinishOutput(std::chrono::milliseconds(200));
 }
 
-static std::vector<std::string> MergedEnvironment(const LaunchSpec& spec)
+static std::vector<std::string> MergedEnvironment(const LaunchRequest& launch)
 {
     std::map<std::string, std::string> env;
     for (char** e = environ; *e; ++e) {
@@ -44,9 +44,9 @@ static std::vector<std::string> MergedEnvironment(const LaunchSpec& spec)
         if (eq != std::string::npos)
             env[entry.substr(0, eq)] = entry.substr(eq + 1);
     }
-    for (const std::string& name : spec.unsetEnvironment)
+    for (const std::string& name : launch.unsetEnvironment)
         env.erase(name);
-    for (const std::string& entry : spec.environment) {
+    for (const std::string& entry : launch.environment) {
         const size_t eq = entry.find('=');
         if (eq != std::string::npos)
             env[entry.substr(0, eq)] = entry.substr(eq + 1);
@@ -77,9 +77,9 @@ std::string FindInPath(const std::string& name)
     return {};
 }
 
-bool ChildProcess::Start(const LaunchSpec& spec, std::string* problem)
+bool ChildProcess::Start(const LaunchRequest& launch, std::string* problem)
 {
-    if (spec.argv.empty()) {
+    if (launch.argv.empty()) {
         *problem = "nothing to run";
         return false;
     }
@@ -96,16 +96,16 @@ bool ChildProcess::Start(const LaunchSpec& spec, std::string* problem)
         stdout_.clear();
         stderr_.clear();
     }
-    const std::string program = FindInPath(spec.argv[0]);
+    const std::string program = FindInPath(launch.argv[0]);
     if (program.empty()) {
-        *problem = spec.argv[0] + ": not found or not executable";
+        *problem = launch.argv[0] + ": not found or not executable";
         return false;
     }
     // Everything the child needs is prepared before fork: after it, only
     // async-signal-safe calls are made.
-    std::vector<std::string> env = MergedEnvironment(spec);
+    std::vector<std::string> env = MergedEnvironment(launch);
     std::vector<char*> argv, envp;
-    for (const std::string& a : spec.argv)
+    for (const std::string& a : launch.argv)
         argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
     for (const std::string& e : env)
@@ -133,7 +133,7 @@ bool ChildProcess::Start(const LaunchSpec& spec, std::string* problem)
         dup2(outPipe[1], 1);
         dup2(errPipe[1], 2);
         int err = 0;
-        if (!spec.workingDirectory.empty() && chdir(spec.workingDirectory.c_str()) != 0)
+        if (!launch.workingDirectory.empty() && chdir(launch.workingDirectory.c_str()) != 0)
             err = errno;
         if (err == 0) {
             execve(program.c_str(), argv.data(), envp.data());
@@ -155,7 +155,7 @@ bool ChildProcess::Start(const LaunchSpec& spec, std::string* problem)
     reader_ = std::thread(&ChildProcess::ReadOutput, this, outPipe[0], errPipe[0]);
     if (got == static_cast<ssize_t>(sizeof childErr)) {
         Reap(true);
-        *problem = spec.argv[0] + ": cannot start: " + std::strerror(childErr);
+        *problem = launch.argv[0] + ": cannot start: " + std::strerror(childErr);
         return false;
     }
     return true;
@@ -264,12 +264,12 @@ std::string ChildProcess::Stderr() const
     return stderr_;
 }
 
-bool RunCommand(const LaunchSpec& spec, std::chrono::milliseconds bound, ExitStatus* status, std::string* out,
+bool RunCommand(const LaunchRequest& launch, std::chrono::milliseconds bound, ExitStatus* status, std::string* out,
                 std::string* err)
 {
     ChildProcess child;
     std::string problem;
-    if (!child.Start(spec, &problem)) {
+    if (!child.Start(launch, &problem)) {
         if (err)
             *err = problem;
         return false;

@@ -21,7 +21,7 @@ struct ExitStatus {
     std::string ToString() const;
 };
 
-struct LaunchSpec {
+struct LaunchRequest {
     std::vector<std::string> argv;
     std::string workingDirectory;              // empty: the test's own
     std::vector<std::string> environment;      // NAME=VALUE, added to (or replacing in) ours
@@ -35,7 +35,7 @@ public:
     ChildProcess& operator=(const ChildProcess&) = delete;
     ~ChildProcess(); // kills the process group if it still runs
 
-    bool Start(const LaunchSpec& spec, std::string* problem);
+    bool Start(const LaunchRequest& launch, std::string* problem);
     bool Running();
     // True when the process has ended within the bound; *status says how.
     bool WaitForExit(std::chrono::milliseconds bound, ExitStatus* status);
@@ -64,7 +64,7 @@ private:
 };
 
 // Runs a command to its end (bounded) and returns what it printed on stdout.
-bool RunCommand(const LaunchSpec& spec, std::chrono::milliseconds bound, ExitStatus* status, std::string* out,
+bool RunCommand(const LaunchRequest& launch, std::chrono::milliseconds bound, ExitStatus* status, std::string* out,
                 std::string* err = nullptr);
 
 // Searches PATH like a shell; empty when not found.

@@ -35,11 +35,11 @@ bool VirtualScreen::Start(int width, int height, std::string* problem)
     }
     // The write end must survive exec in the server; everything else of ours
     // is close-on-exec.
-    LaunchSpec spec;
-    spec.argv = {"Xvfb",         "-displayfd", std::to_string(fds[1]), "-screen", "0",
+    LaunchRequest launch;
+    launch.argv = {"Xvfb",         "-displayfd", std::to_string(fds[1]), "-screen", "0",
                  std::to_string(width) + "x" + std::to_string(height) + "x24",
                  "-nolisten",    "tcp",        "-noreset",             "+extension", "GLX"};
-    if (!server_.Start(spec, problem)) {
+    if (!server_.Start(launch, problem)) {
         close(fds[0]);
         close(fds[1]);
         return false;
