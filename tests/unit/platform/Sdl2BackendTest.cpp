@@ -233,8 +233,15 @@ TEST_F(Sdl2Backend, TheWindowHasTheTitleAndTheScreensRectangleAndShowsOnlyWhenSh
     EXPECT_EQ(rect.bottom, ScreenHeight);
 
     DestroyWindow(hwnd);
-    XSync(x.get(), False);
-    EXPECT_EQ(x.FindByTitle(CardTitle), 0u);
+    // SDL's own connection destroys the X window; on a loaded machine the
+    // server may take a moment to show that on ours.
+    Window left = x.FindByTitle(CardTitle);
+    for (int i = 0; i < 400 && left != 0; ++i) {
+        std::this_thread::sleep_for(5ms);
+        XSync(x.get(), False);
+        left = x.FindByTitle(CardTitle);
+    }
+    EXPECT_EQ(left, 0u);
 }
 
 TEST_F(Sdl2Backend, TheContextIsDoubleBufferedRgbaWithoutDepthAndFillsTheWindow)
