@@ -2,17 +2,17 @@
 # after MARK frames and at the end, and fails when the memory grew:
 #  - the bytes the scene owns (burst list, sparks, histories) must have the
 #    same peak at both points: bursts come and go, nothing stays behind;
-#  - the peak resident size and the peak heap in use may differ by at most
-#    SLACK_KIB: the GL driver's own buffers follow what is on screen and
-#    settle over the first thousands of frames (a few hundred kB, varying
-#    from run to run with its threads); one burst left behind at every
-#    launch (about 20 kB each, one launch per 49 frames) exceeds it within
-#    a few thousand frames. The current resident size is not compared: the
-#    allocator gives pages back and takes them again, so on a loaded
-#    machine it moves by a megabyte either way without anything leaking.
+#  - the peak heap in use may differ by at most SLACK_KIB: the GL driver's
+#    own buffers follow what is on screen and settle over the first
+#    thousands of frames (a few kB to a few tens of kB); one burst left
+#    behind at every launch (about 20 kB each, one launch per 49 frames)
+#    goes over it within a few thousand frames.
+# The resident size is reported but not judged: the driver's threads and the
+# allocator's arenas move it by a megabyte or two on a loaded machine
+# without anything leaking.
 # Usage: cmake -DCARD_RENDER=... -DCARD_DATA=... -DFRAMES=N -DMARK=M [-DSLACK_KIB=K] -P CheckFlatMemory.cmake
 if(NOT DEFINED SLACK_KIB)
-  set(SLACK_KIB 2048)
+  set(SLACK_KIB 1024)
 endif()
 execute_process(
   COMMAND ${CARD_RENDER} --data ${CARD_DATA} --size 64x64 --frames-total ${FRAMES}
@@ -41,10 +41,6 @@ message(STATUS "peak RSS: ${early_peak_rss} kB at frame ${MARK}, ${late_peak_rss
 set(problems "")
 if(NOT early_peak_scene EQUAL late_peak_scene)
   string(APPEND problems "the scene's peak bytes grew from ${early_peak_scene} to ${late_peak_scene}\n")
-endif()
-math(EXPR rss_growth "${late_peak_rss} - ${early_peak_rss}")
-if(rss_growth GREATER SLACK_KIB)
-  string(APPEND problems "the peak resident size grew by ${rss_growth} kB (${early_peak_rss} -> ${late_peak_rss})\n")
 endif()
 math(EXPR heap_growth "(${late_peak_heap} - ${early_peak_heap}) / 1024")
 if(heap_growth GREATER SLACK_KIB)
