@@ -1,24 +1,13 @@
-// PNG through libpng with explicit settings, so the bytes depend only on the
-// pixels; libpng reports errors by longjmp, kept inside each function.
+// Frames as pictures: the colour buffer read back upright, scaled down, and
+// stored through the picture tool's PNG code, whose bytes depend only on the
+// pixels.
 #include "FrameImage.h"
 
 #include <GL/gl.h>
-#include <png.h>
 
-#include <cerrno>
-#include <csetjmp>
-#include <cstdio>
+#include "PngFile.h"
+
 #include <cstring>
-#include <memory>
-
-namespace {
-
-struct FileCloser {
-    void operator()(std::FILE* file) const { std::fclose(file); }
-};
-using FileHandle = std::unique_ptr<std::FILE, FileCloser>;
-
-} // namespace
 
 RgbImage ReadColourBuffer(int32_t width, int32_t height)
 {
@@ -71,78 +60,19 @@ RgbImage ScaleDown(const RgbImage& source, int32_t width, int32_t height)
 
 bool WritePng(const std::string& path, const RgbImage& image, std::string& problem)
 {
-    FileHandle file(std::fopen(path.c_str(), "wb"));
-    if (!file) {
-        problem = "cannot write " + path + ": " + std::strerror(errno);
-        return false;
-    }
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png ? png_create_info_struct(png) : nullptr;
-    if (!info) {
-        png_destroy_write_struct(&png, nullptr);
-        problem = "cannot write " + path + ": out of memory";
-        return false;
-    }
-    std::vector<png_bytep> rows(size_t(image.height));
-    if (setjmp(png_jmpbuf(png))) {
-        png_destroy_write_struct(&png, &info);
-        problem = "cannot write " + path + ": the PNG encoder failed";
-        return false;
-    }
-    png_init_io(png, file.get());
-    png_set_IHDR(png, info, png_uint_32(image.width), png_uint_32(image.height), 8, PNG_COLOR_TYPE_RGB,
-                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_set_compression_level(png, 6);
-    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_PAETH);
-    for (int32_t y = 0; y < image.height; ++y)
-        rows[size_t(y)] = const_cast<png_bytep>(image.Pixel(0, y));
-    png_set_rows(png, info, rows.data());
-    png_write_png(png, info, PNG_TRANSFORM_IDENTITY, nullptr);
-    png_destroy_write_struct(&png, &info);
-    if (std::fflush(file.get()) != 0 || std::ferror(file.get())) {
-        problem = "cannot write " + path + ": " + std::strerror(errno);
-        return false;
-    }
-    return true;
+    return WritePng(path.c_str(), uint32_t(image.width), uint32_t(image.height), 3, image.pixels.data(), &problem);
 }
 
 bool ReadPng(const std::string& path, RgbImage& image, std::string& problem)
 {
-    FileHandle file(std::fopen(path.c_str(), "rb"));
-    if (!file) {
-        problem = "cannot read " + path + ": " + std::strerror(errno);
+    RgbaImage rgba;
+    if (!ReadPng(path.c_str(), rgba, &problem))
         return false;
-    }
-    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png ? png_create_info_struct(png) : nullptr;
-    if (!info) {
-        png_destroy_read_struct(&png, nullptr, nullptr);
-        problem = "cannot read " + path + ": out of memory";
-        return false;
-    }
-    if (setjmp(png_jmpbuf(png))) {
-        png_destroy_read_struct(&png, &info, nullptr);
-        problem = "cannot read " + path + ": not a readable PNG";
-        return false;
-    }
-    png_init_io(png, file.get());
-    png_read_png(png, info, PNG_TRANSFORM_STRIP_16 | PNG_TRANSFORM_PACKING | PNG_TRANSFORM_EXPAND, nullptr);
-    const png_uint_32 width = png_get_image_width(png, info);
-    const png_uint_32 height = png_get_image_height(png, info);
-    const int channels = png_get_channels(png, info);
-    if (channels != 3 && channels != 4) {
-        png_destroy_read_struct(&png, &info, nullptr);
-        problem = "cannot read " + path + ": not an RGB picture";
-        return false;
-    }
-    png_bytepp rows = png_get_rows(png, info);
-    image.width = int32_t(width);
-    image.height = int32_t(height);
-    image.pixels.resize(size_t(width) * size_t(height) * 3);
-    for (png_uint_32 y = 0; y < height; ++y)
-        for (png_uint_32 x = 0; x < width; ++x)
-            for (int c = 0; c < 3; ++c)
-                image.pixels[(size_t(y) * width + x) * 3 + size_t(c)] = rows[y][size_t(x) * size_t(channels) + size_t(c)];
-    png_destroy_read_struct(&png, &info, nullptr);
+    image.width = int32_t(rgba.width);
+    image.height = int32_t(rgba.height);
+    image.pixels.resize(size_t(rgba.width) * size_t(rgba.height) * 3);
+    for (size_t i = 0, n = size_t(rgba.width) * size_t(rgba.height); i < n; ++i)
+        for (size_t c = 0; c < 3; ++c)
+            image.pixels[i * 3 + c] = rgba.rgba[i * 4 + c];
     return true;
 }

@@ -1,6 +1,5 @@
 // Pictures of the frames: reading the colour buffer back, scaling down, and
-// PNG files written byte for byte the same from run to run (no time stamp,
-// fixed compression settings).
+// PNG files written byte for byte the same from run to run (no time stamp).
 #pragma once
 
 #include <cstdint>

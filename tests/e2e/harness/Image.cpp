@@ -2,7 +2,7 @@
 // test can ask about "the window" without first making sure it is on screen.
 #include "Image.h"
 
-#include <png.h>
+#include "PngFile.h"
 
 #include <algorithm>
 #include <array>
@@ -255,68 +255,28 @@ Image Downscale(const Image& image, int factor)
 
 bool SavePng(const Image& image, const std::string& path, std::string* problem)
 {
-    auto fail = [&](const std::string& why) {
+    if (image.Empty()) {
         if (problem)
-            *problem = path + ": " + why;
-        std::remove(path.c_str());
+            *problem = path + ": the picture is empty";
         return false;
-    };
-    if (image.Empty())
-        return fail("the picture is empty");
-    std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path.c_str(), "wb"), &std::fclose);
-    if (!file)
-        return fail("cannot open for writing");
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png ? png_create_info_struct(png) : nullptr;
-    if (!png || !info) {
-        png_destroy_write_struct(&png, &info);
-        return fail("out of memory");
     }
-    if (setjmp(png_jmpbuf(png))) {
-        png_destroy_write_struct(&png, &info);
-        file.reset();
-        return fail("libpng could not write it");
-    }
-    png_init_io(png, file.get());
-    png_set_IHDR(png, info, static_cast<png_uint_32>(image.width), static_cast<png_uint_32>(image.height), 8,
-                 PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_set_compression_level(png, 9);
-    png_write_info(png, info);
-    for (int y = 0; y < image.height; ++y) {
-        // Rgb is three bytes with no padding, so a row is exactly the PNG row.
-        static_assert(sizeof(Rgb) == 3, "Rgb must be packed");
-        png_write_row(png, reinterpret_cast<png_const_bytep>(&image.pixels[static_cast<size_t>(y) * image.width]));
-    }
-    png_write_end(png, info);
-    png_destroy_write_struct(&png, &info);
-    if (std::fflush(file.get()) != 0)
-        return fail("write failed");
-    return true;
+    // Rgb is three bytes with no padding, so the pixels are the PNG's rows.
+    static_assert(sizeof(Rgb) == 3, "Rgb must be packed");
+    return WritePng(path.c_str(), static_cast<uint32_t>(image.width), static_cast<uint32_t>(image.height), 3,
+                    reinterpret_cast<const uint8_t*>(image.pixels.data()), problem);
 }
-
-} // namespace e2e
-
-namespace e2e {
 
 bool LoadPng(const std::string& path, Image* image, std::string* problem)
 {
-    png_image read{};
-    read.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&read, path.c_str())) {
-        if (problem)
-            *problem = path + ": " + read.message;
+    RgbaImage rgba;
+    if (!ReadPng(path.c_str(), rgba, problem))
         return false;
-    }
-    read.format = PNG_FORMAT_RGB;
-    Image out(static_cast<int>(read.width), static_cast<int>(read.height));
-    if (!png_image_finish_read(&read, nullptr, out.pixels.data(), 0, nullptr)) {
-        if (problem)
-            *problem = path + ": " + read.message;
-        png_image_free(&read);
-        return false;
-    }
+    Image out(static_cast<int>(rgba.width), static_cast<int>(rgba.height));
+    for (size_t i = 0; i < out.pixels.size(); ++i)
+        out.pixels[i] = Rgb{rgba.rgba[i * 4], rgba.rgba[i * 4 + 1], rgba.rgba[i * 4 + 2]};
     *image = std::move(out);
     return true;
 }
 
 } // namespace e2e
+
