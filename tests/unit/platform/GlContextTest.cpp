@@ -3,32 +3,14 @@
 // first bind, the swap count and hook, and a whole frame loop ended by an
 // Escape injected after a chosen frame.
 #include "HeadlessControl.h"
-#include "TestWindow.h"
+#include "HeadlessTest.h"
 
 #include <GL/gl.h>
 #include <gtest/gtest.h>
 
 namespace {
 
-PIXELFORMATDESCRIPTOR CardRequest()
-{
-    PIXELFORMATDESCRIPTOR pfd{};
-    pfd.nSize = sizeof(PIXELFORMATDESCRIPTOR);
-    pfd.nVersion = 1;
-    pfd.dwFlags = PFD_DRAW_TO_WINDOW | PFD_SUPPORT_OPENGL | PFD_DOUBLEBUFFER;
-    return pfd;
-}
-
-class GlContext : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        HeadlessReset();
-        Received.clear();
-        Behaviour = TestWindowBehaviour{};
-    }
-    void TearDown() override { HeadlessReset(); }
-};
+class GlContext : public HeadlessTest {};
 
 TEST_F(GlContext, ThePixelFormatIsChosenAndSetOnce)
 {

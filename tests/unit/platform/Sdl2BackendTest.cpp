@@ -24,7 +24,6 @@
 #include <thread>
 
 #include <fcntl.h>
-#include <time.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -139,15 +138,6 @@ private:
 
     Display* display_;
 };
-
-PIXELFORMATDESCRIPTOR CardRequest()
-{
-    PIXELFORMATDESCRIPTOR pfd{};
-    pfd.nSize = sizeof(PIXELFORMATDESCRIPTOR);
-    pfd.nVersion = 1;
-    pfd.dwFlags = PFD_DRAW_TO_WINDOW | PFD_SUPPORT_OPENGL | PFD_DOUBLEBUFFER;
-    return pfd;
-}
 
 class Sdl2Backend : public ::testing::Test {
 protected:
@@ -375,20 +365,6 @@ TEST_F(Sdl2Backend, TheWindowManagersCloseRequestBecomesWmClose)
     EXPECT_EQ(CountReceived(WM_DESTROY), 1u);
 }
 
-HWND invalidatedWindow = nullptr;
-
-void CALLBACK InvalidatesTheWindow(UINT, UINT, DWORD_PTR, DWORD_PTR, DWORD_PTR)
-{
-    InvalidateRect(invalidatedWindow, nullptr, FALSE);
-}
-
-double ThreadCpuSeconds()
-{
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
-}
-
 // With a real display the wait is SDL's wait on the X connection; the timer
 // thread's InvalidateRect has to end it.
 TEST_F(Sdl2Backend, InvalidateRectFromTheTimerThreadEndsTheWaitOnTheDisplay)
@@ -398,7 +374,7 @@ TEST_F(Sdl2Backend, InvalidateRectFromTheTimerThreadEndsTheWaitOnTheDisplay)
     MSG msg{};
     NextInput(&msg, 200ms);  // paints validate; the map and focus events pass
     ASSERT_FALSE(PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE));
-    invalidatedWindow = hwnd;
+    InvalidatedWindow = hwnd;
     double cpuBefore = ThreadCpuSeconds();
     MMRESULT id = timeSetEvent(300, 0, InvalidatesTheWindow, 0, TIME_ONESHOT);
     ASSERT_NE(id, 0u);

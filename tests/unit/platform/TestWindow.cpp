@@ -3,6 +3,8 @@
 
 #include <algorithm>
 
+#include <time.h>
+
 std::vector<ReceivedMessage> Received;
 TestWindowBehaviour Behaviour;
 
@@ -57,4 +59,27 @@ size_t CountReceived(UINT message)
 {
     return static_cast<size_t>(std::count_if(Received.begin(), Received.end(),
                                              [&](const ReceivedMessage& m) { return m.message == message; }));
+}
+
+PIXELFORMATDESCRIPTOR CardRequest()
+{
+    PIXELFORMATDESCRIPTOR pfd{};
+    pfd.nSize = sizeof(PIXELFORMATDESCRIPTOR);
+    pfd.nVersion = 1;
+    pfd.dwFlags = PFD_DRAW_TO_WINDOW | PFD_SUPPORT_OPENGL | PFD_DOUBLEBUFFER;
+    return pfd;
+}
+
+HWND InvalidatedWindow = nullptr;
+
+void CALLBACK InvalidatesTheWindow(UINT, UINT, DWORD_PTR, DWORD_PTR, DWORD_PTR)
+{
+    InvalidateRect(InvalidatedWindow, nullptr, FALSE);
+}
+
+double ThreadCpuSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }

@@ -37,3 +37,13 @@ HWND CreateTestWindow(int width = 64, int height = 48, DWORD style = WS_POPUP);
 // The messages received so far, as a list of message numbers.
 std::vector<UINT> ReceivedMessageNumbers();
 size_t CountReceived(UINT message);
+
+// The pixel format the card asks for: double-buffered RGBA for a window.
+PIXELFORMATDESCRIPTOR CardRequest();
+
+// A timer callback that invalidates InvalidatedWindow, as the card's does.
+extern HWND InvalidatedWindow;
+void CALLBACK InvalidatesTheWindow(UINT, UINT, DWORD_PTR, DWORD_PTR, DWORD_PTR);
+
+// CPU time the calling thread has used, to tell a wait from a spin.
+double ThreadCpuSeconds();

@@ -4,7 +4,7 @@
 // callback or a message posted from another thread. Built as its own test
 // program so it can run under ThreadSanitizer.
 #include "HeadlessControl.h"
-#include "TestWindow.h"
+#include "HeadlessTest.h"
 
 #include <gtest/gtest.h>
 
@@ -14,22 +14,12 @@
 #include <mutex>
 #include <thread>
 
-#include <time.h>
 
 namespace {
 
 using namespace std::chrono_literals;
 
-class Threads : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        HeadlessReset();
-        Received.clear();
-        Behaviour = TestWindowBehaviour{};
-    }
-    void TearDown() override { HeadlessReset(); }
-};
+class Threads : public HeadlessTest {};
 
 // Injects a marker key into a window if the test has not finished within the
 // limit, so that a GetMessageA that is never woken fails the test instead of
@@ -150,20 +140,6 @@ TEST_F(Threads, ACallbackMayKillItsOwnTimer)
     EXPECT_EQ(timeKillEvent(id), static_cast<MMRESULT>(MMSYSERR_INVALPARAM));
 }
 
-HWND invalidatedWindow = nullptr;
-
-void CALLBACK InvalidatesTheWindow(UINT, UINT, DWORD_PTR, DWORD_PTR, DWORD_PTR)
-{
-    InvalidateRect(invalidatedWindow, nullptr, FALSE);
-}
-
-double ThreadCpuSeconds()
-{
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
-}
-
 TEST_F(Threads, InvalidateRectFromTheTimerThreadWakesAWaitingGetMessage)
 {
     Behaviour.paintValidates = true;
@@ -173,7 +149,7 @@ TEST_F(Threads, InvalidateRectFromTheTimerThreadWakesAWaitingGetMessage)
     MSG msg{};
     ASSERT_FALSE(PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE));
 
-    invalidatedWindow = hwnd;
+    InvalidatedWindow = hwnd;
     Watchdog watchdog(hwnd);
     double cpuBefore = ThreadCpuSeconds();
     auto wallBefore = std::chrono::steady_clock::now();
@@ -196,7 +172,7 @@ TEST_F(Threads, PeriodicInvalidationKeepsPaintsComingAndStopsAtTheKill)
     HWND hwnd = CreateTestWindow();
     ShowWindow(hwnd, SW_SHOW);
     UpdateWindow(hwnd);
-    invalidatedWindow = hwnd;
+    InvalidatedWindow = hwnd;
     Watchdog watchdog(hwnd);
     MMRESULT id = timeSetEvent(2, 0, InvalidatesTheWindow, 0, TIME_PERIODIC);
     ASSERT_NE(id, 0u);

@@ -3,7 +3,7 @@
 // messages, input and paints, synchronous send, the default handling of
 // WM_CLOSE, WM_PAINT and Alt+F4, the quit message, cursor and message boxes.
 #include "HeadlessControl.h"
-#include "TestWindow.h"
+#include "HeadlessTest.h"
 
 #include <gtest/gtest.h>
 
@@ -11,16 +11,8 @@
 
 namespace {
 
-class WindowMessages : public ::testing::Test {
+class WindowMessages : public HeadlessTest {
 protected:
-    void SetUp() override
-    {
-        HeadlessReset();
-        Received.clear();
-        Behaviour = TestWindowBehaviour{};
-    }
-    void TearDown() override { HeadlessReset(); }
-
     // Takes messages with PeekMessageA until nothing is due, dispatching
     // each; a WM_PAINT that stays due is taken at most maxPaints times.
     std::vector<UINT> Drain(int maxPaints = 1)
