@@ -46,7 +46,11 @@ void ReturnTo(const std::string& home)
 
 } // namespace
 
-bool LoadCardTextures(const std::string& dataFolder, std::string& problems)
+// Loads the four pictures the way the program does (Data/... relative to the
+// working directory), with dataFolder standing in for the program's Data
+// folder. The working directory is the same afterwards. Returns false with
+// the program's own problem text when a picture cannot be used.
+static bool LoadCardTextures(const std::string& dataFolder, std::string& problems)
 {
     // The loader reads "Data/<file>" against the working directory, exactly
     // as the program does. A folder named Data is reached by going to its
@@ -103,15 +107,6 @@ bool DrivenCard::Start(const std::string& dataFolder, std::string& problems)
     LastBurstTick = DrivenStartTick;
     framesDone = 0;
     return true;
-}
-
-void DrivenCard::StartWithLoadedTextures()
-{
-    SetupView();
-    InitScene();
-    SetDrivenTickCount(DrivenStartTick);
-    LastBurstTick = DrivenStartTick;
-    framesDone = 0;
 }
 
 float DrivenCard::NextFrameDelta() const

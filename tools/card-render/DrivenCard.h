@@ -10,12 +10,6 @@
 // will do, since the fireworks only look at differences.
 constexpr uint32_t DrivenStartTick = 1000;
 
-// Loads the four pictures the way the program does (Data/... relative to the
-// working directory), with dataFolder standing in for the program's Data
-// folder. The working directory is the same afterwards. Returns false with
-// the program's own problem text when a picture cannot be used.
-bool LoadCardTextures(const std::string& dataFolder, std::string& problems);
-
 struct DrivenCard {
     int32_t framesPerSecond = 60;
     int64_t framesDone = 0;
@@ -25,8 +19,6 @@ struct DrivenCard {
     // program's start-up does. False (with the problems) when the pictures
     // cannot be used; nothing else has been started then.
     bool Start(const std::string& dataFolder, std::string& problems);
-    // Start-up with the textures already loaded (LoadCardTextures).
-    void StartWithLoadedTextures();
 
     // The frame time the next frame advances by: 1/60 for the first frame,
     // as the program uses before it has measured one; 1/fps after it.
