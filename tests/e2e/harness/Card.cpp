@@ -271,12 +271,6 @@ bool CardRun::Start(const CardProgram& program, const VirtualScreen& screen, con
     return true;
 }
 
-const std::string& CardRun::WorkingDirectory() const
-{
-    static const std::string none;
-    return directory_ ? directory_->Path() : none;
-}
-
 bool CardRun::WaitForExit(std::chrono::milliseconds bound, ExitStatus* status)
 {
     const bool ended = process_->WaitForExit(bound, status);

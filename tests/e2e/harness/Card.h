@@ -78,7 +78,6 @@ public:
     bool Start(const CardProgram& program, const VirtualScreen& screen, const DataDamage& damage,
                std::string* problem, const std::vector<std::string>& extraEnvironment = {});
     ChildProcess& Process() { return *process_; }
-    const std::string& WorkingDirectory() const;
     // Waits for the exit; kills the program when the bound passes.
     bool WaitForExit(std::chrono::milliseconds bound, ExitStatus* status);
     void Stop();

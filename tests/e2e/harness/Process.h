@@ -42,7 +42,6 @@ public:
     // SIGKILL to the whole process group, then reaps it.
     void Kill();
 
-    pid_t Pid() const { return pid_; }
     std::string Stdout() const;
     std::string Stderr() const;
 

@@ -113,7 +113,6 @@ bool XSession::Open(const std::string& display, std::string* problem)
     return true;
 }
 
-void XSession::Sync() { XSync(D(display_), False); }
 
 std::string XSession::Title(WindowId window)
 {

@@ -109,9 +109,6 @@ public:
     // What a window manager sends when the user closes a window.
     void RequestClose(WindowId window);
 
-    void Sync();
-    void* NativeDisplay() { return display_; }
-
 private:
     void* display_ = nullptr; // Display*
 };
