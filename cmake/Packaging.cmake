@@ -1,14 +1,21 @@
 if(NOT TARGET newyear-card)
   return()
 endif()
-# The Windows package: a ZIP with newyear-card.exe and its Data/ folder.
+# The Windows package: a ZIP with newyear-card.exe (stripped), its Data/
+# folder, a short README.txt and the licence, the two texts with Windows line
+# ends so that Notepad shows them as written.
 if(WIN32)
   install(TARGETS newyear-card RUNTIME DESTINATION .)
   install(FILES ${CARD_DATA_FILES} DESTINATION Data)
+  configure_file(${CMAKE_SOURCE_DIR}/packaging/windows/README.txt.in ${CMAKE_BINARY_DIR}/package/README.txt
+                 @ONLY NEWLINE_STYLE CRLF)
+  configure_file(${CMAKE_SOURCE_DIR}/LICENSE ${CMAKE_BINARY_DIR}/package/LICENSE.txt @ONLY NEWLINE_STYLE CRLF)
+  install(FILES ${CMAKE_BINARY_DIR}/package/README.txt ${CMAKE_BINARY_DIR}/package/LICENSE.txt DESTINATION .)
   set(CPACK_GENERATOR ZIP)
   set(CPACK_PACKAGE_NAME newyear-card)
   set(CPACK_PACKAGE_FILE_NAME newyear-card-${PROJECT_VERSION}-win32)
   set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY ON)
+  set(CPACK_STRIP_FILES ON)
   include(CPack)
 else()
   install(TARGETS newyear-card RUNTIME DESTINATION bin)
