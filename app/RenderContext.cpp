@@ -42,7 +42,7 @@ LRESULT StartUp(HWND window)
     // wrong with every file and refuse the window. Creation then fails, the
     // window is destroyed and the teardown gives back what was acquired.
     std::string problems;
-    if (!LoadTextureSet(problems)) {
+    if (!LoadTextureSet("Data", problems)) {
         MessageBoxA(nullptr, problems.c_str(), "Error", MB_OK);
         StartupProblemShown = true;
         return -1;
