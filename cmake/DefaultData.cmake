@@ -29,3 +29,21 @@ add_custom_command(
   COMMENT "Making the default pictures in Data/"
   VERBATIM)
 add_custom_target(card_data ALL DEPENDS ${CARD_DATA_FILES})
+
+# tests/pictures/Data: the default pictures once more, in a folder that only
+# the tests, the benchmarks and the committed pictures read. They never use
+# Data/ above, nor any folder a person keeps pictures in, so what a person
+# puts anywhere cannot change what they check.
+if(NOT WIN32)
+  set(CARD_TEST_DATA_DIR ${CMAKE_BINARY_DIR}/tests/pictures/Data)
+  set(card_test_data_files
+      ${CARD_TEST_DATA_DIR}/Star1.tex ${CARD_TEST_DATA_DIR}/Star2.tex
+      ${CARD_TEST_DATA_DIR}/Star3.tex ${CARD_TEST_DATA_DIR}/Pumaro.texa)
+  add_custom_command(
+    OUTPUT ${card_test_data_files}
+    COMMAND ${card_tex_command} defaults ${CARD_TEST_DATA_DIR}
+    DEPENDS ${card_tex_depends}
+    COMMENT "Making the tests' own pictures in tests/pictures/Data/"
+    VERBATIM)
+  add_custom_target(card_test_data ALL DEPENDS ${card_test_data_files})
+endif()

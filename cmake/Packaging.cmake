@@ -16,6 +16,7 @@ if(WIN32)
   set(CPACK_PACKAGE_FILE_NAME newyear-card-${PROJECT_VERSION}-win32)
   set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY ON)
   set(CPACK_STRIP_FILES ON)
+  set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_SOURCE_DIR}/cmake/PackagePictures.cmake)
   include(CPack)
 else()
   # Linux: cmake --install, and a Debian package of the same files (cpack).
