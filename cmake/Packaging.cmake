@@ -6,7 +6,7 @@ endif()
 # ends so that Notepad shows them as written.
 if(WIN32)
   install(TARGETS newyear-card RUNTIME DESTINATION .)
-  install(FILES ${CARD_DATA_FILES} DESTINATION Data)
+  install(FILES ${CARD_DEFAULT_PICTURE_FILES} DESTINATION Data)
   configure_file(${CMAKE_SOURCE_DIR}/packaging/windows/README.txt.in ${CMAKE_BINARY_DIR}/package/README.txt
                  @ONLY NEWLINE_STYLE CRLF)
   configure_file(${CMAKE_SOURCE_DIR}/LICENSE ${CMAKE_BINARY_DIR}/package/LICENSE.txt @ONLY NEWLINE_STYLE CRLF)
@@ -27,7 +27,7 @@ else()
   if(TARGET card-render)
     install(TARGETS card-render RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
   endif()
-  install(FILES ${CARD_DATA_FILES} DESTINATION ${CARD_INSTALL_PICTURES_DIR})
+  install(FILES ${CARD_DEFAULT_PICTURE_FILES} DESTINATION ${CARD_INSTALL_PICTURES_DIR})
   install(FILES ${CMAKE_SOURCE_DIR}/packaging/linux/newyear-card.desktop
           DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
   if(CARD_ICON_PNGS)

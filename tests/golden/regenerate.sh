@@ -8,7 +8,7 @@ ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 BUILD=${1:-$ROOT/build/native}
 GOLDEN=$ROOT/tests/golden
 cmake --build "$BUILD" --target card-render card_test_data card_golden_tests >/dev/null
-"$BUILD/tools/card-render" --data "$BUILD/tests/pictures/Data" --size 320x200 --frames 1,120 --out "$GOLDEN"
+"$BUILD/tools/card-render" --data "$BUILD/pictures/Data" --size 320x200 --frames 1,120 --out "$GOLDEN"
 
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
