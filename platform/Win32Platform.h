@@ -31,6 +31,9 @@
 //   wglMakeCurrent            (dc, rc) makes it current, and the viewport is the window's client area at the first bind; (nullptr, nullptr) releases it
 //   wglDeleteContext          deletes a context, released first if current; FALSE for one unknown
 //   SwapBuffers               shows the frame drawn, without waiting for the vertical blank
+//   GetModuleFileNameA        (nullptr, buffer, size): the program's own path, truncated and terminated as Windows does when it does not fit
+//   GetCurrentDirectoryA      the working directory; too small a buffer gives the size needed, terminator included
+//   GetFileAttributesA        FILE_ATTRIBUTE_DIRECTORY for a folder, FILE_ATTRIBUTE_NORMAL for anything else, INVALID_FILE_ATTRIBUTES when nothing is there
 //   GetTickCount              milliseconds of a monotonic clock, wrapping at 2^32
 //   QueryPerformanceFrequency a fixed number of counts per second
 //   QueryPerformanceCounter   a count that never decreases
@@ -87,6 +90,7 @@ CARD_DECLARE_HANDLE(HBRUSH);
 CARD_DECLARE_HANDLE(HMENU);
 #undef CARD_DECLARE_HANDLE
 typedef HICON HCURSOR;
+typedef HINSTANCE HMODULE;
 typedef void* HGDIOBJ;
 
 typedef LRESULT(CALLBACK* WNDPROC)(HWND, UINT, WPARAM, LPARAM);
