@@ -39,16 +39,14 @@ add_custom_command(
   DEPENDS ${card_tex_depends}
   COMMENT "Making the default pictures in pictures/Data/"
   VERBATIM)
-set(card_placed_stamp ${CMAKE_BINARY_DIR}/pictures/placed/done.stamp)
-add_custom_command(
-  OUTPUT ${card_placed_stamp}
+# Placed on every build (four small files compared), so that a default
+# picture removed from Data/ comes back.
+add_custom_target(card_data ALL
   COMMAND ${CMAKE_COMMAND} -DFROM=${CARD_DEFAULT_PICTURES_DIR} -DTO=${CARD_DATA_DIR}
           -DRECORD=${CMAKE_BINARY_DIR}/pictures/placed -P ${CMAKE_SOURCE_DIR}/cmake/PlacePictures.cmake
-  COMMAND ${CMAKE_COMMAND} -E touch ${card_placed_stamp}
-  DEPENDS ${CARD_DEFAULT_PICTURE_FILES} ${CMAKE_SOURCE_DIR}/cmake/PlacePictures.cmake
+  DEPENDS ${CARD_DEFAULT_PICTURE_FILES}
   COMMENT "Putting the default pictures in Data/ where there are none"
   VERBATIM)
-add_custom_target(card_data ALL DEPENDS ${CARD_DEFAULT_PICTURE_FILES} ${card_placed_stamp})
 # The tests' pictures are the build's own defaults. (Only card_data runs the
 # commands above: a second target depending on their files would run them a
 # second time, at the same time.)

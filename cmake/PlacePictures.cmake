@@ -4,6 +4,7 @@
 # file of that name, or where TO's file is byte for byte the copy this script
 # put there last time (kept in RECORD). Any other file in TO is someone's own
 # picture and stays as it is.
+cmake_minimum_required(VERSION 3.21)
 foreach(var FROM TO RECORD)
   if(NOT ${var})
     message(FATAL_ERROR "PlacePictures.cmake needs -D${var}=...")
