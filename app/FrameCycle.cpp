@@ -32,6 +32,7 @@ float ElapsedSeconds(int64_t now, int64_t previous)
 
 void CALLBACK FrameTimerCallback(UINT, UINT, DWORD_PTR, DWORD_PTR, DWORD_PTR)
 {
-    // Runs on the timer thread; MainWindow was set before the timer started.
+    // Would run on the timer thread (the card's 0 ms request is refused);
+    // MainWindow is set before the timer is asked for and never changes.
     InvalidateRect(MainWindow, nullptr, FALSE);
 }

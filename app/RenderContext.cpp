@@ -53,6 +53,9 @@ LRESULT StartUp(HWND window)
     InitScene();
     SceneInitialised = true;
 
+    // The card has always asked for a 0 ms delay, below the 1 ms that Windows
+    // accepts, so this gives 0 and no timer runs; the request stays as it is,
+    // since the frames never depended on it.
     TheShell.FrameTimerId = timeSetEvent(0, 0, FrameTimerCallback, 0, TIME_PERIODIC);
     ShowCursor(FALSE);
     TheScene.LastBurstTick = GetTickCount();
