@@ -3,6 +3,7 @@
 // compiles unchanged. The implementation lives in this folder (core + backend).
 #pragma once
 
+#include <cstdarg>
 #include <cstddef>
 #include <cstdint>
 
@@ -26,6 +27,7 @@ typedef char CHAR;
 typedef char* LPSTR;
 typedef const char* LPCSTR;
 typedef void* LPVOID;
+typedef const void* LPCVOID;
 typedef uintptr_t UINT_PTR;
 typedef intptr_t LONG_PTR;
 typedef uintptr_t DWORD_PTR;
@@ -287,6 +289,11 @@ union LARGE_INTEGER {
 #define PFD_TYPE_COLORINDEX 1
 #define PFD_MAIN_PLANE 0
 
+// FormatMessageA.
+#define FORMAT_MESSAGE_IGNORE_INSERTS 0x00000200
+#define FORMAT_MESSAGE_FROM_SYSTEM 0x00001000
+#define FORMAT_MESSAGE_MAX_WIDTH_MASK 0x000000FF
+
 // Multimedia timer.
 #define TIME_ONESHOT 0x0000
 #define TIME_PERIODIC 0x0001
@@ -343,6 +350,12 @@ BOOL WINAPI SwapBuffers(HDC hdc);
 HGLRC WINAPI wglCreateContext(HDC hdc);
 BOOL WINAPI wglMakeCurrent(HDC hdc, HGLRC hglrc);
 BOOL WINAPI wglDeleteContext(HGLRC hglrc);
+
+// The calling thread's last error, and its text (FORMAT_MESSAGE_FROM_SYSTEM)
+// in the words of the library under this layer.
+DWORD WINAPI GetLastError(void);
+DWORD WINAPI FormatMessageA(DWORD dwFlags, LPCVOID lpSource, DWORD dwMessageId, DWORD dwLanguageId, LPSTR lpBuffer,
+                            DWORD nSize, va_list* Arguments);
 
 DWORD WINAPI GetTickCount(void);
 BOOL WINAPI QueryPerformanceFrequency(LARGE_INTEGER* lpFrequency);
