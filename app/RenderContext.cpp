@@ -6,6 +6,7 @@
 #include "Fireworks.h"
 #include "Scene.h"
 #include "Shell.h"
+#include "PictureFolder.h"
 #include "TextureSetLoad.h"
 #include "View.h"
 
@@ -79,9 +80,10 @@ LRESULT StartUp(HWND window)
     SetupView();
 
     // A picture that cannot be read is never drawn with: say once what is
-    // wrong with every file and refuse the window.
+    // wrong with every file, and where the pictures were looked for, and
+    // refuse the window.
     std::string problems;
-    if (!LoadTextureSet("Data", problems)) {
+    if (!LoadCardPictures(problems)) {
         MessageBoxA(nullptr, problems.c_str(), "Error", MB_OK);
         StartupProblemShown = true;
         return -1;

@@ -294,6 +294,10 @@ union LARGE_INTEGER {
 #define FORMAT_MESSAGE_FROM_SYSTEM 0x00001000
 #define FORMAT_MESSAGE_MAX_WIDTH_MASK 0x000000FF
 
+#define INVALID_FILE_ATTRIBUTES ((DWORD)0xFFFFFFFF)
+#define FILE_ATTRIBUTE_DIRECTORY 0x00000010
+#define FILE_ATTRIBUTE_NORMAL 0x00000080
+
 // Multimedia timer.
 #define TIME_ONESHOT 0x0000
 #define TIME_PERIODIC 0x0001
@@ -356,6 +360,12 @@ BOOL WINAPI wglDeleteContext(HGLRC hglrc);
 DWORD WINAPI GetLastError(void);
 DWORD WINAPI FormatMessageA(DWORD dwFlags, LPCVOID lpSource, DWORD dwMessageId, DWORD dwLanguageId, LPSTR lpBuffer,
                             DWORD nSize, va_list* Arguments);
+
+// Where the program and its working directory are, and whether a path is a
+// folder: how the shell finds its pictures when it is started from elsewhere.
+DWORD WINAPI GetModuleFileNameA(HMODULE hModule, LPSTR lpFilename, DWORD nSize);
+DWORD WINAPI GetCurrentDirectoryA(DWORD nBufferLength, LPSTR lpBuffer);
+DWORD WINAPI GetFileAttributesA(LPCSTR lpFileName);
 
 DWORD WINAPI GetTickCount(void);
 BOOL WINAPI QueryPerformanceFrequency(LARGE_INTEGER* lpFrequency);
