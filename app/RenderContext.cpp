@@ -19,7 +19,8 @@ bool SceneInitialised = false;
 
 // The one box of a start-up that cannot bind OpenGL: which step failed, and
 // the system's own reason when it gives one. Read right after the failing
-// call, before anything else can change the thread's last error.
+// call, before anything else can change the thread's last error; each step
+// clears it first, so that an older error is never given as the reason.
 bool RefuseOpenGL(const char* failedStep)
 {
     const DWORD error = GetLastError();
@@ -50,9 +51,11 @@ bool SetupPixelFormat(HDC deviceContext)
     request.nSize = sizeof(PIXELFORMATDESCRIPTOR);
     request.nVersion = 1;
     request.dwFlags = PFD_DRAW_TO_WINDOW | PFD_SUPPORT_OPENGL | PFD_DOUBLEBUFFER;
+    SetLastError(0);
     const int format = ChoosePixelFormat(deviceContext, &request);
     if (format == 0)
         return RefuseOpenGL("no double-buffered RGBA pixel format is offered for its window");
+    SetLastError(0);
     if (!SetPixelFormat(deviceContext, format, &request))
         return RefuseOpenGL("the pixel format of its window cannot be set");
     return true;
@@ -67,11 +70,13 @@ LRESULT StartUp(HWND window)
     WindowDC = GetDC(MainWindow);
     if (!SetupPixelFormat(WindowDC))
         return -1;
+    SetLastError(0);
     RenderContext = wglCreateContext(WindowDC);
     if (!RenderContext) {
         RefuseOpenGL("no OpenGL rendering context can be made for its window");
         return -1;
     }
+    SetLastError(0);
     if (!wglMakeCurrent(WindowDC, RenderContext)) {
         RefuseOpenGL("its OpenGL rendering context cannot be made current");
         return -1;

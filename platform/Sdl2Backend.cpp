@@ -4,6 +4,7 @@
 // the thread that first used it (the program's main thread); other threads
 // only push the wake event, which SDL allows from anywhere.
 #include "Backend.h"
+#include "EndSignals.h"
 #include "KeyMessages.h"
 #include "SdlKeys.h"
 
@@ -40,6 +41,8 @@ std::atomic<bool> cursorVisible{true};
 bool cursorApplied = true;
 // SDL window ids to our handles; touched on the video thread only.
 std::map<Uint32, HWND> windowsById;
+// A signal asked the program to end, and its windows have not been told yet.
+std::atomic<bool> closeRequested{false};
 
 bool OnVideoThread() { return videoReady && std::this_thread::get_id() == videoThread; }
 
@@ -165,8 +168,26 @@ void Translate(const SDL_Event& e)
 
 }  // namespace
 
+namespace {
+
+// On the signal thread: a box that is up goes at once (its start-up is
+// refused then, and the program ends); otherwise every window gets the
+// close request, as from the window manager.
+void EndOnSignal()
+{
+    EndChildProcess();
+    closeRequested = true;
+    BackendWake();
+}
+
+}  // namespace
+
 bool BackendStartProgram(std::string* problem)
 {
+    // First, so that every thread started later (SDL's too) leaves the
+    // signals to the one thread that waits for them.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    StartEndSignalThread(EndOnSignal);
     if (!EnsureVideo()) {
         *problem = videoProblem;
         return false;
@@ -240,6 +261,9 @@ void BackendPumpInput()
     SDL_Event e;
     while (SDL_PollEvent(&e))
         Translate(e);
+    if (!windowsById.empty() && closeRequested.exchange(false))
+        for (const auto& entry : windowsById)
+            CoreQueueInput(entry.second, WM_CLOSE, 0, 0);
 }
 
 void BackendWaitForInput()
@@ -285,7 +309,18 @@ void BackendMessageBox(const char* text, const char* caption)
     const char* wayland = std::getenv("WAYLAND_DISPLAY");
     if ((!x11 || !*x11) && (!wayland || !*wayland))
         return;
-    SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, caption, text, nullptr);
+    // In a child process of its own, so that a signal can take the box down
+    // at once, and so that the box ends with the program however it ends.
+    struct Box {
+        const char* text;
+        const char* caption;
+    } box{text, caption};
+    RunInChildProcess(
+        [](const void* argument) {
+            const Box* b = static_cast<const Box*>(argument);
+            SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, b->caption, b->text, nullptr);
+        },
+        &box);
 }
 
 bool BackendOffersPixelFormat(BackendWindow* window, std::string* reason)

@@ -358,6 +358,7 @@ BOOL WINAPI wglDeleteContext(HGLRC hglrc);
 // The calling thread's last error, and its text (FORMAT_MESSAGE_FROM_SYSTEM)
 // in the words of the library under this layer.
 DWORD WINAPI GetLastError(void);
+void WINAPI SetLastError(DWORD dwErrCode);
 DWORD WINAPI FormatMessageA(DWORD dwFlags, LPCVOID lpSource, DWORD dwMessageId, DWORD dwLanguageId, LPSTR lpBuffer,
                             DWORD nSize, va_list* Arguments);
 

@@ -951,6 +951,12 @@ BOOL WINAPI wglDeleteContext(HGLRC hglrc)
 
 DWORD WINAPI GetLastError(void) { return LastError; }
 
+void WINAPI SetLastError(DWORD dwErrCode)
+{
+    LastError = dwErrCode;
+    LastErrorText.clear();
+}
+
 DWORD WINAPI FormatMessageA(DWORD dwFlags, LPCVOID, DWORD dwMessageId, DWORD, LPSTR lpBuffer, DWORD nSize, va_list*)
 {
     // Only the texts of this layer's own failures are known, and only while
