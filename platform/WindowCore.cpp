@@ -701,6 +701,7 @@ BOOL WINAPI wglDeleteContext(HGLRC hglrc)
         if (c == core.contexts.end()) {
             ++core.refusedGiveBacks;
             return FALSE;
+        }
         current = c->second.current;
         context = c->second.backend;
         core.contexts.erase(c);

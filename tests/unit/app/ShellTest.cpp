@@ -306,7 +306,7 @@ TEST_F(ShellTest, EachRefusedOpenGLStepShowsOneBoxAndGivesEverythingBack)
         ASSERT_EQ(boxes.size(), 1u); // and not "Could not create the window" after it
         EXPECT_EQ(boxes[0].caption, "Error");
         EXPECT_EQ(boxes[0].text, c.text);
-        EXPECT_EQ(FindWindowA(nullptr, "Happy New Year, Tarmoven!!! :)"), nullptr);
+        EXPECT_TRUE(HeadlessWindows().empty()); // destroyed, never shown: no frame was swapped
         EXPECT_EQ(HeadlessSwapCount(), 0u);
         EXPECT_EQ(HeadlessCursorCount(), 0);
         EXPECT_TRUE(HeadlessCursorVisible());
