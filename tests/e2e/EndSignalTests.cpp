@@ -70,6 +70,19 @@ protected:
         }
     }
 
+    // Starts the card, with the mark, on a screen without OpenGL and waits
+    // for its one error box.
+    void StartWithErrorBox(const std::string& mark)
+    {
+        ASSERT_NO_FATAL_FAILURE(StartScreen(800, 600, false));
+        const std::set<WindowId> before = WindowsNow();
+        ASSERT_NO_FATAL_FAILURE(StartCard({}, {mark}));
+        StartFailureSeen seen;
+        WatchForMessageBoxes(before, &seen);
+        ASSERT_EQ(seen.boxes.size(), 1u) << "new windows:" << seen.described << "; stderr:\n" << Stderr();
+        ASSERT_FALSE(seen.ended) << seen.status.ToString();
+    }
+
     // Sends the signal and waits (with a generous bound) for the end; how
     // long it took goes into the test's record.
     void SignalAndExpectZero(const EndSignal& s, const std::string& what)
@@ -111,14 +124,8 @@ TEST_P(EndSignalTest, EachSignalTakesTheErrorBoxDownAndEndsWithZero)
         card_.Stop();
         x_.Close();
         screen_.Stop();
-        ASSERT_NO_FATAL_FAILURE(StartScreen(800, 600, false));
         const std::string mark = NewMark();
-        const std::set<WindowId> before = WindowsNow();
-        ASSERT_NO_FATAL_FAILURE(StartCard({}, {mark}));
-        StartFailureSeen seen;
-        WatchForMessageBoxes(before, &seen);
-        ASSERT_EQ(seen.boxes.size(), 1u) << "new windows:" << seen.described << "; stderr:\n" << Stderr();
-        ASSERT_FALSE(seen.ended) << seen.status.ToString();
+        ASSERT_NO_FATAL_FAILURE(StartWithErrorBox(mark));
         ASSERT_NO_FATAL_FAILURE(SignalAndExpectZero(s, "box"));
         ExpectNothingLeft(mark);
     }
@@ -126,13 +133,8 @@ TEST_P(EndSignalTest, EachSignalTakesTheErrorBoxDownAndEndsWithZero)
 
 TEST_P(EndSignalTest, KillingTheProgramTakesItsBoxAlong)
 {
-    ASSERT_NO_FATAL_FAILURE(StartScreen(800, 600, false));
     const std::string mark = NewMark();
-    const std::set<WindowId> before = WindowsNow();
-    ASSERT_NO_FATAL_FAILURE(StartCard({}, {mark}));
-    StartFailureSeen seen;
-    WatchForMessageBoxes(before, &seen);
-    ASSERT_EQ(seen.boxes.size(), 1u) << "new windows:" << seen.described << "; stderr:\n" << Stderr();
+    ASSERT_NO_FATAL_FAILURE(StartWithErrorBox(mark));
     ASSERT_GT(ProcessesMarked(mark).size(), 1u) << "the box is not a process of its own, so this proves nothing";
     ASSERT_TRUE(card_.Process().SendSignal(SIGKILL));
     ExitStatus status;
