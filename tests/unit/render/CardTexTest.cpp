@@ -156,11 +156,11 @@ Bytes ReadPngRgba(const std::string& path, uint32_t& width, uint32_t& height)
     return image.rgba;
 }
 
-// A 5 x 3 picture with every byte distinct, alpha varied or opaque.
+// A 4 x 4 picture with every byte distinct, alpha varied or opaque.
 Bytes TestPicture(bool opaque)
 {
     Bytes rgba;
-    for (int n = 0; n < 15; ++n) {
+    for (int n = 0; n < 16; ++n) {
         rgba.insert(rgba.end(), {uint8_t(10 + n), uint8_t(100 + n), uint8_t(200 + n),
                                  uint8_t(opaque ? 255 : 20 + 15 * n)});
     }
@@ -174,17 +174,17 @@ TEST_F(CardTexTest, PngRoundTripIsExactAndFilesAreBottomRowFirst)
         const int bpp = rgba ? 4 : 3;
         const Bytes picture = TestPicture(!rgba);
         const std::string in = At("in.png"), tex = At(rgba ? "pic.texa" : "pic.tex"), out = At("out.png");
-        ASSERT_TRUE(WriteRgbaPng(in, 5, 3, picture));
+        ASSERT_TRUE(WriteRgbaPng(in, 4, 4, picture));
         ASSERT_EQ(CardTex({"from-png", in, tex}).status, 0);
 
         const Bytes file = ReadBytes(tex);
-        ASSERT_EQ(file.size(), 4u + 5 * 3 * bpp);
-        EXPECT_EQ(Bytes(file.begin(), file.begin() + 4), Bytes({5, 0, 3, 0}));
-        for (int row = 0; row < 3; ++row) {
-            for (int x = 0; x < 5; ++x) {
-                // Stored row 0 is the PNG's bottom row (PNG row 2).
-                const uint8_t* stored = &file[4 + (row * 5 + x) * bpp];
-                const uint8_t* png = &picture[((2 - row) * 5 + x) * 4];
+        ASSERT_EQ(file.size(), 4u + 4 * 4 * bpp);
+        EXPECT_EQ(Bytes(file.begin(), file.begin() + 4), Bytes({4, 0, 4, 0}));
+        for (int row = 0; row < 4; ++row) {
+            for (int x = 0; x < 4; ++x) {
+                // Stored row 0 is the PNG's bottom row (PNG row 3).
+                const uint8_t* stored = &file[4 + (row * 4 + x) * bpp];
+                const uint8_t* png = &picture[((3 - row) * 4 + x) * 4];
                 EXPECT_EQ(Bytes(stored, stored + bpp), Bytes(png, png + bpp)) << "row " << row << " x " << x;
             }
         }
@@ -192,8 +192,8 @@ TEST_F(CardTexTest, PngRoundTripIsExactAndFilesAreBottomRowFirst)
         ASSERT_EQ(CardTex({"to-png", tex, out}).status, 0);
         uint32_t width = 0, height = 0;
         EXPECT_EQ(ReadPngRgba(out, width, height), picture);
-        EXPECT_EQ(width, 5u);
-        EXPECT_EQ(height, 3u);
+        EXPECT_EQ(width, 4u);
+        EXPECT_EQ(height, 4u);
     }
 }
 
@@ -201,7 +201,7 @@ struct ColourTypeCase {
     const char* name;
     int colourType;
     int bitDepth;
-    Bytes rows; // 2 x 1 picture
+    Bytes rows; // one row of a 2 x 2 picture whose rows are the same
     std::vector<png_color> palette;
     Bytes transparency;
     Bytes expected; // two RGBA texels
@@ -230,21 +230,24 @@ TEST_F(CardTexTest, EveryPngColourTypeConverts)
     for (const ColourTypeCase& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string in = At(std::string(c.name) + ".png"), out = At(std::string(c.name) + ".texa");
-        ASSERT_TRUE(WriteRawPng(in, 2, 1, c.colourType, c.bitDepth, c.rows, c.palette, c.transparency));
+        Bytes rows = c.rows;
+        rows.insert(rows.end(), c.rows.begin(), c.rows.end());
+        ASSERT_TRUE(WriteRawPng(in, 2, 2, c.colourType, c.bitDepth, rows, c.palette, c.transparency));
         const CommandResult run = CardTex({"from-png", in, out});
         ASSERT_EQ(run.status, 0) << run.err;
         const Bytes file = ReadBytes(out);
-        ASSERT_EQ(file.size(), 12u);
-        EXPECT_EQ(Bytes(file.begin() + 4, file.end()), c.expected);
+        ASSERT_EQ(file.size(), 4u + 16);
+        EXPECT_EQ(Bytes(file.begin() + 4, file.begin() + 12), c.expected);
+        EXPECT_EQ(Bytes(file.begin() + 12, file.end()), c.expected);
     }
 }
 
 TEST_F(CardTexTest, RgbOutputLaysTransparencyOverBlack)
 {
     const std::string in = At("alpha.png"), out = At("alpha.tex");
-    ASSERT_TRUE(WriteRgbaPng(in, 2, 1, {200, 100, 50, 128, 255, 255, 255, 0}));
+    ASSERT_TRUE(WriteRgbaPng(in, 2, 2, {200, 100, 50, 128, 255, 255, 255, 0, 200, 100, 50, 128, 255, 255, 255, 0}));
     ASSERT_EQ(CardTex({"from-png", in, out}).status, 0);
-    EXPECT_EQ(ReadBytes(out), Bytes({2, 0, 1, 0, 100, 50, 25, 0, 0, 0}));
+    EXPECT_EQ(ReadBytes(out), Bytes({2, 0, 2, 0, 100, 50, 25, 0, 0, 0, 100, 50, 25, 0, 0, 0}));
 }
 
 TEST_F(CardTexTest, SizeOptionRescales)
@@ -345,7 +348,13 @@ TEST_F(CardTexTest, BadInputFailsCleanly)
 
     const CommandResult help = CardTex({"--help"});
     EXPECT_EQ(help.status, 0);
-    EXPECT_NE(help.out.find("card-tex from-png [--size N] IN.png OUT"), std::string::npos);
+    EXPECT_NE(help.out.find("card-tex from-png [--size N] [--crop] IN OUT"), std::string::npos);
+    EXPECT_NE(help.out.find("at most 16384 x 16384"), std::string::npos);
+    ExpectCleanFailure(CardTex({"from-png", "--size", "16385", At("ok.png"), At("i.tex")}), At("i.tex"),
+                       "from 1 to 16384");
+    const CommandResult version = CardTex({"--version"});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out, "card-tex " CARD_VERSION_TEXT "\n");
 }
 
 // Output paths that name something other than a file are refused and left
