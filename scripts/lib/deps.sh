@@ -6,7 +6,7 @@
 CARD_BUILD_PACKAGES=(
   build-essential cmake pkg-config
   libsdl2-dev libgl-dev libglu1-mesa-dev libegl-dev libegl-mesa0 libgl1-mesa-dri
-  libpng-dev libgif-dev
+  libpng-dev libgif-dev libjpeg62-turbo-dev
 )
 CARD_TEST_PACKAGES=(
   clang libclang-rt-14-dev libgtest-dev libgmock-dev libbenchmark-dev valgrind

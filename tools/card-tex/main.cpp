@@ -37,7 +37,8 @@ const char* const Usage =
     "                                        padded (transparent for .texa, black for .tex),\n"
     "                                        or with --crop cropped to fill it. --size N\n"
     "                                        makes it N x N (from 1 to 16384); without it\n"
-    "                                        the square is the picture's longer side.\n"
+    "                                        the square's side is the picture's longer side\n"
+    "                                        (shorter with --crop).\n"
     "                                        A JPEG's EXIF orientation is applied.\n"
     "                                        Transparency is laid over black for .tex\n"
     "  card-tex to-png IN OUT.png            convert a .tex or .texa file to PNG\n"
@@ -250,8 +251,9 @@ int FromPicture(const std::vector<std::string>& args)
         return Fail(problem);
     const uint32_t w = source.rows->Width(), h = source.rows->Height();
     // The card draws every picture on a square, so the result is square:
-    // the picture fitted inside it (and padded) or cropped to fill it.
-    const uint32_t side = size != 0 ? uint32_t(size) : std::max(w, h);
+    // the picture fitted inside it (and padded) or cropped to fill it. Its
+    // side is --size, or the side that needs no enlarging.
+    const uint32_t side = size != 0 ? uint32_t(size) : crop ? std::min(w, h) : std::max(w, h);
     if (side > PortableTextureSide)
         return Fail("\"" + in + "\" is " + Size(source.width, source.height) + ", larger than the " +
                     Size(PortableTextureSide, PortableTextureSide) +
