@@ -3,28 +3,26 @@
 // that leave no output behind, and the default pictures it makes.
 #include <gtest/gtest.h>
 
-#include <png.h>
-
-#include <cstdio>
-#include <jpeglib.h>
-
 #include <algorithm>
-#include <cstring>
-#include <functional>
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
 
+#include <jpeglib.h> // after <cstdio>: it uses FILE
+#include <png.h>
+
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/un.h>
 #include <unistd.h>
-#include <sys/sysmacros.h>
 
 #include "PngFile.h"
 #include "TextureFile.h"
@@ -139,7 +137,8 @@ protected:
 // A PNG written with libpng's full interface, so every colour type and bit
 // depth can be made. rows: top row first, already packed for the depth.
 bool WriteRawPng(const std::string& path, uint32_t width, uint32_t height, int colourType, int bitDepth,
-                 const Bytes& rows, const std::vector<png_color>& palette = {}, const Bytes& transparency = {})
+                 const Bytes& rows, const std::vector<png_color>& palette = {}, const Bytes& transparency = {},
+                 int interlace = PNG_INTERLACE_NONE)
 {
     std::FILE* file = std::fopen(path.c_str(), "wb");
     if (!file)
@@ -152,16 +151,18 @@ bool WriteRawPng(const std::string& path, uint32_t width, uint32_t height, int c
         return false;
     }
     png_init_io(png, file);
-    png_set_IHDR(png, info, width, height, bitDepth, colourType, PNG_INTERLACE_NONE,
-                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_set_IHDR(png, info, width, height, bitDepth, colourType, interlace, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
     if (!palette.empty())
         png_set_PLTE(png, info, palette.data(), int(palette.size()));
     if (!transparency.empty())
         png_set_tRNS(png, info, transparency.data(), int(transparency.size()), nullptr);
     png_write_info(png, info);
     const size_t stride = rows.size() / height;
+    std::vector<png_bytep> pointers(height);
     for (uint32_t y = 0; y < height; ++y)
-        png_write_row(png, rows.data() + y * stride);
+        pointers[y] = const_cast<png_bytep>(rows.data() + y * stride);
+    png_write_image(png, pointers.data()); // all seven passes when interlaced
     png_write_end(png, info);
     png_destroy_write_struct(&png, &info);
     std::fclose(file);
@@ -736,22 +737,7 @@ TEST_F(CardTexTest, SixteenBitInterlacedPngReadsCorrectly)
     for (int interlace : {PNG_INTERLACE_NONE, PNG_INTERLACE_ADAM7}) {
         SCOPED_TRACE(interlace ? "Adam7" : "plain");
         const std::string in = At("deep.png"), out = At("deep.texa");
-        std::FILE* file = std::fopen(in.c_str(), "wb");
-        ASSERT_NE(file, nullptr);
-        png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-        png_infop pngInfo = png_create_info_struct(png);
-        ASSERT_EQ(setjmp(png_jmpbuf(png)), 0);
-        png_init_io(png, file);
-        png_set_IHDR(png, pngInfo, width, height, 16, PNG_COLOR_TYPE_RGB_ALPHA, interlace,
-                     PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-        png_write_info(png, pngInfo);
-        std::vector<png_bytep> pointers(height);
-        for (uint32_t y = 0; y < height; ++y)
-            pointers[y] = &rows[size_t(y) * width * 8];
-        png_write_image(png, pointers.data()); // all seven passes when interlaced
-        png_write_end(png, pngInfo);
-        png_destroy_write_struct(&png, &pngInfo);
-        std::fclose(file);
+        ASSERT_TRUE(WriteRawPng(in, width, height, PNG_COLOR_TYPE_RGB_ALPHA, 16, rows, {}, {}, interlace));
 
         const CommandResult run = CardTex({"from-png", "--crop", in, out});
         ASSERT_EQ(run.status, 0) << run.err;
