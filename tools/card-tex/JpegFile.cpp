@@ -1,15 +1,16 @@
 // libjpeg reports errors through error_exit, which here jumps back to the
-// function that set the jump point; those functions hold no object with a
-// destructor across libjpeg calls.
+// function that set the jump point. Every call into libjpeg happens in such
+// a function, and those hold no object with a destructor across the calls.
 #include "JpegFile.h"
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
 #include <new>
-#include <utility>
+#include <vector>
 
-#include <jpeglib.h>
+#include <jpeglib.h> // after <cstdio>: it uses FILE
 
 #include "RegularFile.h"
 
@@ -28,6 +29,7 @@ extern "C" void OnJpegError(j_common_ptr info)
     std::longjmp(errors->jump, 1);
 }
 
+// Warnings (damaged data that libjpeg decodes around) are not errors.
 extern "C" void OnJpegMessage(j_common_ptr, int)
 {
 }
@@ -43,55 +45,94 @@ uint32_t Read32(const uint8_t* p, bool little)
                   : Read16(p, false) << 16 | Read16(p + 2, false);
 }
 
-struct Decoder {
+} // namespace
+
+struct JpegReader::State {
+    std::string path;
     jpeg_decompress_struct info;
     ErrorManager errors;
     std::FILE* file = nullptr;
     bool created = false;
+    bool started = false;
+    bool cmyk = false;
+    int orientation = 1;
+    uint32_t storedWidth = 0, storedHeight = 0;   // the file's own size
+    uint32_t decodedWidth = 0, decodedHeight = 0; // as stored, after reduction
+    uint32_t width = 0, height = 0;               // upright, after reduction
+    uint32_t nextRow = 0;
+    std::vector<uint8_t> row;   // one stored row, for a mirrored photo
+    std::vector<uint8_t> whole; // the upright picture, for a turned photo
 };
 
-// Header and markers. False with errors.message set.
-bool ReadHeader(Decoder& d)
+namespace {
+
+// Header, markers and the decoded size. False with errors.message set.
+bool ReadHeader(JpegReader::State& s, uint32_t reduceTo)
 {
-    if (setjmp(d.errors.jump))
+    if (setjmp(s.errors.jump))
         return false;
-    d.info.err = jpeg_std_error(&d.errors.base);
-    d.errors.base.error_exit = OnJpegError;
-    d.errors.base.emit_message = OnJpegMessage;
-    jpeg_create_decompress(&d.info);
-    d.created = true;
-    jpeg_stdio_src(&d.info, d.file);
-    jpeg_save_markers(&d.info, JPEG_APP0 + 1, 0xFFFF);
-    jpeg_read_header(&d.info, TRUE);
+    s.info.err = jpeg_std_error(&s.errors.base);
+    s.errors.base.error_exit = OnJpegError;
+    s.errors.base.emit_message = OnJpegMessage;
+    jpeg_create_decompress(&s.info);
+    s.created = true;
+    jpeg_stdio_src(&s.info, s.file);
+    jpeg_save_markers(&s.info, JPEG_APP0 + 1, 0xFFFF);
+    jpeg_read_header(&s.info, TRUE);
+    for (jpeg_saved_marker_ptr marker = s.info.marker_list; marker && s.orientation == 1; marker = marker->next)
+        if (marker->marker == JPEG_APP0 + 1)
+            s.orientation = ExifOrientation(marker->data, marker->data_length);
+    s.storedWidth = s.info.image_width;
+    s.storedHeight = s.info.image_height;
+    s.cmyk = s.info.jpeg_color_space == JCS_CMYK || s.info.jpeg_color_space == JCS_YCCK;
+    if (s.cmyk)
+        return true;
+    s.info.out_color_space = JCS_EXT_RGBA;
+    const uint32_t smaller = std::min(s.storedWidth, s.storedHeight);
+    unsigned denominator = 1;
+    while (reduceTo != 0 && denominator < 8 && smaller / (denominator * 2) >= reduceTo)
+        denominator *= 2;
+    s.info.scale_num = 1;
+    s.info.scale_denom = denominator;
+    jpeg_calc_output_dimensions(&s.info);
+    s.decodedWidth = s.info.output_width;
+    s.decodedHeight = s.info.output_height;
     return true;
 }
 
-bool Decode(Decoder& d, uint8_t* pixels, size_t rowBytes)
+bool StartDecoding(JpegReader::State& s)
 {
-    if (setjmp(d.errors.jump))
+    if (setjmp(s.errors.jump))
         return false;
-    jpeg_start_decompress(&d.info);
-    while (d.info.output_scanline < d.info.output_height) {
-        JSAMPROW row = pixels + size_t(d.info.output_scanline) * rowBytes;
-        jpeg_read_scanlines(&d.info, &row, 1);
-    }
-    jpeg_finish_decompress(&d.info);
+    jpeg_start_decompress(&s.info);
     return true;
 }
 
-// The texel of the stored picture (sw x sh) that shows at (x, y) upright.
-std::pair<uint32_t, uint32_t> StoredTexel(int orientation, uint32_t x, uint32_t y, uint32_t sw,
-                                          uint32_t sh)
+// The next stored row into decodedWidth * 4 bytes.
+bool ReadStoredRow(JpegReader::State& s, uint8_t* rgba)
+{
+    if (setjmp(s.errors.jump))
+        return false;
+    JSAMPROW row = rgba;
+    if (jpeg_read_scanlines(&s.info, &row, 1) == 1)
+        return true;
+    std::snprintf(s.errors.message, sizeof s.errors.message, "the picture ends before its last row");
+    return false;
+}
+
+// Where stored texel (sx, sy) of a sw x sh picture shows upright.
+void UprightTexel(int orientation, uint32_t sx, uint32_t sy, uint32_t sw, uint32_t sh, uint32_t& x,
+                  uint32_t& y)
 {
     switch (orientation) {
-    case 2: return {sw - 1 - x, y};
-    case 3: return {sw - 1 - x, sh - 1 - y};
-    case 4: return {x, sh - 1 - y};
-    case 5: return {y, x};
-    case 6: return {y, sh - 1 - x};
-    case 7: return {sw - 1 - y, sh - 1 - x};
-    case 8: return {sw - 1 - y, x};
-    default: return {x, y};
+    case 2: x = sw - 1 - sx; y = sy; break;
+    case 3: x = sw - 1 - sx; y = sh - 1 - sy; break;
+    case 4: x = sx; y = sh - 1 - sy; break;
+    case 5: x = sy; y = sx; break;
+    case 6: x = sh - 1 - sy; y = sx; break;
+    case 7: x = sh - 1 - sy; y = sw - 1 - sx; break;
+    case 8: x = sy; y = sw - 1 - sx; break;
+    default: x = sx; y = sy; break;
     }
 }
 
@@ -138,91 +179,124 @@ int ExifOrientation(const uint8_t* app1, size_t size)
     return 1;
 }
 
-bool ReadJpeg(const char* path, RgbaImage& image, std::string* problem, uint32_t reduceTo,
-              uint64_t largestTexels, JpegSize* stored)
+JpegReader::JpegReader() = default;
+
+JpegReader::~JpegReader()
 {
-    image = RgbaImage();
-    const std::string prefix = std::string("Could not read \"") + path + "\": ";
+    if (state_) {
+        if (state_->created)
+            jpeg_destroy_decompress(&state_->info);
+        if (state_->file)
+            std::fclose(state_->file);
+    }
+}
+
+bool JpegReader::Open(const char* path, uint32_t reduceTo, std::string* problem)
+{
+    state_.reset(new State);
+    State& s = *state_;
+    s.path = path;
     auto fail = [&](const std::string& reason) {
         if (problem)
-            *problem = prefix + reason + ".";
+            *problem = "Could not read \"" + s.path + "\": " + reason + ".";
         return false;
     };
     const ReadableFile opened = OpenReadableFile(path);
     if (!opened.file)
         return fail(opened.kind ? std::string("it is ") + opened.kind + ", not a file"
                                 : std::string(std::strerror(opened.error)));
-    struct Closer {
-        Decoder decoder;
-        ~Closer()
-        {
-            if (decoder.created)
-                jpeg_destroy_decompress(&decoder.info);
-            if (decoder.file)
-                std::fclose(decoder.file);
-        }
-    } owner;
-    Decoder& d = owner.decoder;
-    d.file = opened.file;
+    s.file = opened.file;
     uint8_t start[3] = {};
-    if (std::fread(start, 1, 3, d.file) != 3 || !LooksLikeJpeg(start, 3))
+    if (std::fread(start, 1, 3, s.file) != 3 || !LooksLikeJpeg(start, 3))
         return fail("it is not a JPEG file");
-    std::rewind(d.file);
-    if (!ReadHeader(d))
-        return fail(d.errors.message);
-
-    int orientation = 1;
-    for (jpeg_saved_marker_ptr marker = d.info.marker_list; marker; marker = marker->next)
-        if (marker->marker == JPEG_APP0 + 1 && (orientation = ExifOrientation(marker->data, marker->data_length)) != 1)
-            break;
-    if (stored) {
-        stored->width = d.info.image_width;
-        stored->height = d.info.image_height;
-        stored->orientation = orientation;
-    }
-    if (d.info.jpeg_color_space == JCS_CMYK || d.info.jpeg_color_space == JCS_YCCK)
+    std::rewind(s.file);
+    if (!ReadHeader(s, reduceTo))
+        return fail(s.errors.message);
+    if (s.cmyk)
         return fail("it is a CMYK JPEG, which is not supported; save it as RGB");
+    const bool turned = s.orientation >= 5;
+    s.width = turned ? s.decodedHeight : s.decodedWidth;
+    s.height = turned ? s.decodedWidth : s.decodedHeight;
+    return true;
+}
 
-    d.info.out_color_space = JCS_EXT_RGBA;
-    const uint32_t smaller = std::min(d.info.image_width, d.info.image_height);
-    unsigned denominator = 1;
-    while (reduceTo != 0 && denominator < 8 && smaller / (denominator * 2) >= reduceTo)
-        denominator *= 2;
-    d.info.scale_num = 1;
-    d.info.scale_denom = denominator;
-    jpeg_calc_output_dimensions(&d.info);
-    const uint32_t width = d.info.output_width, height = d.info.output_height;
-    const uint64_t texels = uint64_t(width) * height;
-    if (largestTexels != 0 && texels > largestTexels)
-        return fail("the picture is " + std::to_string(width) + " x " + std::to_string(height) +
-                    ", too large to decode here");
+uint32_t JpegReader::Width() const
+{
+    return state_ ? state_->width : 0;
+}
 
-    std::vector<uint8_t> pixels;
-    try {
-        if (texels * 4 > SIZE_MAX)
-            throw std::bad_alloc();
-        pixels.resize(size_t(texels) * 4);
-        if (orientation != 1)
-            image.rgba.resize(pixels.size());
-    } catch (const std::bad_alloc&) {
-        return fail("there is not enough memory for a " + std::to_string(width) + " x " +
-                    std::to_string(height) + " picture");
-    }
-    if (!Decode(d, pixels.data(), size_t(width) * 4))
-        return fail(d.errors.message);
+uint32_t JpegReader::Height() const
+{
+    return state_ ? state_->height : 0;
+}
 
-    const bool turned = orientation >= 5;
-    image.width = turned ? height : width;
-    image.height = turned ? width : height;
-    if (orientation == 1) {
-        image.rgba = std::move(pixels);
-        return true;
-    }
-    for (uint32_t y = 0; y < image.height; ++y)
-        for (uint32_t x = 0; x < image.width; ++x) {
-            const auto [sx, sy] = StoredTexel(orientation, x, y, width, height);
-            std::memcpy(&image.rgba[(size_t(y) * image.width + x) * 4],
-                        &pixels[(size_t(sy) * width + sx) * 4], 4);
+uint32_t JpegReader::StoredWidth() const
+{
+    return state_ ? state_->storedWidth : 0;
+}
+
+uint32_t JpegReader::StoredHeight() const
+{
+    return state_ ? state_->storedHeight : 0;
+}
+
+int JpegReader::Orientation() const
+{
+    return state_ ? state_->orientation : 1;
+}
+
+bool JpegReader::NextRow(uint8_t* rgba, std::string* problem)
+{
+    State& s = *state_;
+    auto fail = [&](const std::string& reason) {
+        if (problem)
+            *problem = "Could not read \"" + s.path + "\": " + reason + ".";
+        return false;
+    };
+    if (s.nextRow >= s.height)
+        return fail("there are no more rows");
+    const size_t rowBytes = size_t(s.width) * 4;
+    const bool streamed = s.orientation <= 2;
+    if (!s.started) {
+        const uint64_t wholeBytes = uint64_t(s.decodedWidth) * s.decodedHeight * 4;
+        try {
+            if (s.orientation == 2)
+                s.row.resize(rowBytes);
+            if (!streamed) {
+                if (wholeBytes > SIZE_MAX)
+                    throw std::bad_alloc();
+                s.whole.resize(size_t(wholeBytes));
+                s.row.resize(size_t(s.decodedWidth) * 4);
+            }
+        } catch (const std::bad_alloc&) {
+            return fail("there is not enough memory for a turned " + std::to_string(s.width) + " x " +
+                        std::to_string(s.height) + " photo");
         }
+        if (!StartDecoding(s))
+            return fail(s.errors.message);
+        s.started = true;
+        for (uint32_t sy = 0; !streamed && sy < s.decodedHeight; ++sy) {
+            if (!ReadStoredRow(s, s.row.data()))
+                return fail(s.errors.message);
+            for (uint32_t sx = 0; sx < s.decodedWidth; ++sx) {
+                uint32_t x = 0, y = 0;
+                UprightTexel(s.orientation, sx, sy, s.decodedWidth, s.decodedHeight, x, y);
+                std::memcpy(&s.whole[(size_t(y) * s.width + x) * 4], &s.row[size_t(sx) * 4], 4);
+            }
+        }
+    }
+    if (s.orientation == 1) {
+        if (!ReadStoredRow(s, rgba))
+            return fail(s.errors.message);
+    } else if (s.orientation == 2) {
+        if (!ReadStoredRow(s, s.row.data()))
+            return fail(s.errors.message);
+        for (uint32_t x = 0; x < s.width; ++x)
+            std::memcpy(&rgba[size_t(x) * 4], &s.row[size_t(s.width - 1 - x) * 4], 4);
+    } else {
+        std::memcpy(rgba, &s.whole[size_t(s.nextRow) * rowBytes], rowBytes);
+    }
+    if (++s.nextRow == s.height)
+        std::vector<uint8_t>().swap(s.whole);
     return true;
 }

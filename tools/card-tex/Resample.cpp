@@ -64,19 +64,6 @@ void Across(const uint8_t* rgba, uint32_t x0, const std::vector<std::vector<Tap>
 
 } // namespace
 
-bool ImageRows::NextRow(uint8_t* rgba, std::string* problem)
-{
-    if (next_ >= image_.height) {
-        if (problem)
-            *problem = "there are no more rows.";
-        return false;
-    }
-    const size_t rowBytes = size_t(image_.width) * 4;
-    std::memcpy(rgba, &image_.rgba[next_ * rowBytes], rowBytes);
-    ++next_;
-    return true;
-}
-
 bool ResampleInto(RowSource& source, const SourceWindow& window, uint32_t width, uint32_t height,
                   RgbaImage& target, uint32_t atX, uint32_t atY, std::string* problem)
 {

@@ -18,19 +18,6 @@ public:
     virtual bool NextRow(uint8_t* rgba, std::string* problem) = 0;
 };
 
-// A picture held in memory, as a row source.
-class ImageRows : public RowSource {
-public:
-    explicit ImageRows(const RgbaImage& image) : image_(image) {}
-    uint32_t Width() const override { return image_.width; }
-    uint32_t Height() const override { return image_.height; }
-    bool NextRow(uint8_t* rgba, std::string* problem) override;
-
-private:
-    const RgbaImage& image_;
-    uint32_t next_ = 0;
-};
-
 // The part of the source that is resampled.
 struct SourceWindow {
     uint32_t x = 0, y = 0, width = 0, height = 0;

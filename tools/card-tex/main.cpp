@@ -117,27 +117,27 @@ int New(const std::vector<std::string>& args)
     return 0;
 }
 
-// Where the source picture comes from: a PNG streamed row by row, or a
-// JPEG decoded whole (at a reduced size when that is enough).
+// Where the source picture comes from: a PNG or a JPEG, read row by row.
+// Opening reads only the header; no texel is decoded before the first row
+// is asked for.
 struct SourcePicture {
     const char* kind = "";
     uint32_t width = 0, height = 0; // upright, at the file's own size
     PngReader png;
-    RgbaImage jpeg;
-    std::unique_ptr<ImageRows> jpegRows;
-    RowSource* rows = nullptr;
+    JpegReader jpeg;
 
-    class PngRows : public RowSource {
+    template <class Reader>
+    class ReaderRows : public RowSource {
     public:
-        explicit PngRows(PngReader& reader) : reader_(reader) {}
+        explicit ReaderRows(Reader& reader) : reader_(reader) {}
         uint32_t Width() const override { return reader_.Width(); }
         uint32_t Height() const override { return reader_.Height(); }
         bool NextRow(uint8_t* rgba, std::string* problem) override { return reader_.NextRow(rgba, problem); }
 
     private:
-        PngReader& reader_;
+        Reader& reader_;
     };
-    std::unique_ptr<PngRows> pngRows;
+    std::unique_ptr<RowSource> rows;
 };
 
 bool OpenSource(const std::string& path, uint32_t reduceTo, SourcePicture& source, std::string& problem)
@@ -161,20 +161,17 @@ bool OpenSource(const std::string& path, uint32_t reduceTo, SourcePicture& sourc
         source.kind = "PNG";
         source.width = source.png.Width();
         source.height = source.png.Height();
-        source.pngRows.reset(new SourcePicture::PngRows(source.png));
-        source.rows = source.pngRows.get();
+        source.rows.reset(new SourcePicture::ReaderRows<PngReader>(source.png));
         return true;
     }
     if (LooksLikeJpeg(start, got)) {
-        JpegSize stored;
-        if (!ReadJpeg(path.c_str(), source.jpeg, &problem, reduceTo, 0, &stored))
+        if (!source.jpeg.Open(path.c_str(), reduceTo, &problem))
             return false;
         source.kind = "JPEG";
-        const bool turned = stored.orientation >= 5;
-        source.width = turned ? stored.height : stored.width;
-        source.height = turned ? stored.width : stored.height;
-        source.jpegRows.reset(new ImageRows(source.jpeg));
-        source.rows = source.jpegRows.get();
+        const bool turned = source.jpeg.Orientation() >= 5;
+        source.width = turned ? source.jpeg.StoredHeight() : source.jpeg.StoredWidth();
+        source.height = turned ? source.jpeg.StoredWidth() : source.jpeg.StoredHeight();
+        source.rows.reset(new SourcePicture::ReaderRows<JpegReader>(source.jpeg));
         return true;
     }
     problem = prefix + "it is not a PNG file, nor a JPEG file.";

@@ -589,6 +589,36 @@ TEST_F(CardTexTest, JpegPhotosAreTurnedUpright)
     }
 }
 
+// Photos that cannot become a picture are refused with one line and leave
+// nothing behind; one too large for the square without --size is refused
+// from its header, before it is decoded, and converts with --size.
+TEST_F(CardTexTest, DamagedAndOversizedPhotosAreRefused)
+{
+    ASSERT_TRUE(WriteJpeg(At("wide.jpg"), 20000, 8, Bytes(20000 * 8 * 3, 120), 0));
+    ASSERT_TRUE(WriteJpeg(At("tall.jpg"), 20000, 8, Bytes(20000 * 8 * 3, 120), 6)); // stored on its side
+    const Bytes good = ReadBytes(At("wide.jpg"));
+    std::ofstream(At("cut.jpg"), std::ios::binary).write(reinterpret_cast<const char*>(good.data()), 40);
+    std::ofstream(At("junk.jpg"), std::ios::binary).write("\xFF\xD8\xFF\x00 not a photo at all", 24);
+    const struct {
+        const char* input;
+        const char* mentions;
+    } cases[] = {
+        {"wide.jpg", "\" is 20000 x 8, larger than the 16384 x 16384 that OpenGL can hold; use --size."},
+        {"tall.jpg", "\" is 8 x 20000, larger than the 16384 x 16384 that OpenGL can hold; use --size."},
+        {"cut.jpg", "Could not read \""},
+        {"junk.jpg", "Could not read \""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.input);
+        ExpectCleanFailure(CardTex({"from-png", At(c.input), At("out.texa")}, "prlimit --as=200000000 "),
+                           At("out.texa"), c.mentions);
+    }
+    const CommandResult fitted = CardTex({"from-png", "--size", "64", At("tall.jpg"), At("tall.texa")});
+    ASSERT_EQ(fitted.status, 0) << fitted.err;
+    EXPECT_EQ(fitted.out, At("tall.jpg") + ": 8 x 20000 JPEG -> " + At("tall.texa") +
+                              ": 64 x 64 RGBA .texa, fitted inside the square, padded with transparency\n");
+}
+
 // The warnings that a picture will show as a square on the card.
 TEST_F(CardTexTest, WarnsWhenAPictureWillShowAsASquare)
 {
