@@ -60,17 +60,6 @@ bool Open(Reader& reader, uint32_t, std::string* problem)
 }
 #endif
 
-class Rows : public RowSource {
-public:
-    explicit Rows(Reader& reader) : reader_(reader) {}
-    uint32_t Width() const override { return reader_.Width(); }
-    uint32_t Height() const override { return reader_.Height(); }
-    bool NextRow(uint8_t* rgba, std::string* problem) override { return reader_.NextRow(rgba, problem); }
-
-private:
-    Reader& reader_;
-};
-
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -110,7 +99,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         std::string againProblem;
         if (!Open(again, reduceTo, &againProblem) || again.Width() != width || again.Height() != height)
             Broken("the same file opened differently");
-        Rows rows(again);
+        ReaderRows<Reader> rows(again);
         RgbaImage square;
         square.width = side;
         square.height = side;

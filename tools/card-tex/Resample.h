@@ -18,6 +18,19 @@ public:
     virtual bool NextRow(uint8_t* rgba, std::string* problem) = 0;
 };
 
+// A picture reader (PngReader, JpegReader) as a row source.
+template <class Reader>
+class ReaderRows : public RowSource {
+public:
+    explicit ReaderRows(Reader& reader) : reader_(reader) {}
+    uint32_t Width() const override { return reader_.Width(); }
+    uint32_t Height() const override { return reader_.Height(); }
+    bool NextRow(uint8_t* rgba, std::string* problem) override { return reader_.NextRow(rgba, problem); }
+
+private:
+    Reader& reader_;
+};
+
 // The part of the source that is resampled.
 struct SourceWindow {
     uint32_t x = 0, y = 0, width = 0, height = 0;

@@ -125,18 +125,6 @@ struct SourcePicture {
     uint32_t width = 0, height = 0; // upright, at the file's own size
     PngReader png;
     JpegReader jpeg;
-
-    template <class Reader>
-    class ReaderRows : public RowSource {
-    public:
-        explicit ReaderRows(Reader& reader) : reader_(reader) {}
-        uint32_t Width() const override { return reader_.Width(); }
-        uint32_t Height() const override { return reader_.Height(); }
-        bool NextRow(uint8_t* rgba, std::string* problem) override { return reader_.NextRow(rgba, problem); }
-
-    private:
-        Reader& reader_;
-    };
     std::unique_ptr<RowSource> rows;
 };
 
@@ -161,7 +149,7 @@ bool OpenSource(const std::string& path, uint32_t reduceTo, SourcePicture& sourc
         source.kind = "PNG";
         source.width = source.png.Width();
         source.height = source.png.Height();
-        source.rows.reset(new SourcePicture::ReaderRows<PngReader>(source.png));
+        source.rows.reset(new ReaderRows<PngReader>(source.png));
         return true;
     }
     if (LooksLikeJpeg(start, got)) {
@@ -171,7 +159,7 @@ bool OpenSource(const std::string& path, uint32_t reduceTo, SourcePicture& sourc
         const bool turned = source.jpeg.Orientation() >= 5;
         source.width = turned ? source.jpeg.StoredHeight() : source.jpeg.StoredWidth();
         source.height = turned ? source.jpeg.StoredWidth() : source.jpeg.StoredHeight();
-        source.rows.reset(new SourcePicture::ReaderRows<JpegReader>(source.jpeg));
+        source.rows.reset(new ReaderRows<JpegReader>(source.jpeg));
         return true;
     }
     problem = prefix + "it is not a PNG file, nor a JPEG file.";
