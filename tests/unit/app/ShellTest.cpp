@@ -9,6 +9,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,17 @@
 namespace fs = std::filesystem;
 
 namespace {
+
+const char* const CardTitle = "Happy New Year, Tarmoven!!! :)";
+
+// The card's window as the platform keeps it: null when there is none.
+std::unique_ptr<HeadlessWindow> CardWindow()
+{
+    for (const HeadlessWindow& w : HeadlessWindows())
+        if (w.title == CardTitle)
+            return std::make_unique<HeadlessWindow>(w);
+    return nullptr;
+}
 
 uint32_t Bits(float value)
 {
@@ -89,7 +101,8 @@ TEST_F(ShellTest, StartUpSetsTheFixedViewAndTheFirstFrameAdvancesBySixtiethOfASe
             glGetIntegerv(GL_MATRIX_MODE, &seen.matrixMode);
             glGetIntegerv(GL_VIEWPORT, seen.viewport);
             seen.sceneTimeAfterFirstFrame = TheScene.SceneTime;
-            GetWindowRect(MainWindow, &seen.windowRect);
+            if (const auto window = CardWindow())
+                seen.windowRect = window->rect;
             seen.cursorVisible = HeadlessCursorVisible();
         }
         if (swap == 3)
@@ -145,10 +158,15 @@ TEST_F(ShellTest, WindowCoversTheScreenAtEverySize)
         TheScene = Scene{};
         HeadlessSetScreenSize(size[0], size[1]);
         RECT rect = {};
-        char title[64] = {};
+        std::string className;
+        bool shown = false;
         HeadlessSetSwapHook([&](unsigned swap) {
-            GetWindowRect(MainWindow, &rect);
-            GetWindowTextA(MainWindow, title, sizeof title);
+            const std::vector<HeadlessWindow> windows = HeadlessWindows();
+            if (windows.size() == 1 && windows[0].hwnd == MainWindow && windows[0].title == CardTitle) {
+                rect = windows[0].rect;
+                className = windows[0].className;
+                shown = windows[0].visible;
+            }
             if (swap == 1)
                 HeadlessInjectKeyDown(nullptr, VK_ESCAPE, false);
         });
@@ -157,7 +175,8 @@ TEST_F(ShellTest, WindowCoversTheScreenAtEverySize)
         EXPECT_EQ(rect.top, 0);
         EXPECT_EQ(rect.right, size[0]);
         EXPECT_EQ(rect.bottom, size[1]);
-        EXPECT_STREQ(title, "Happy New Year, Tarmoven!!! :)");
+        EXPECT_EQ(className, "Display3D");
+        EXPECT_TRUE(shown);
     }
 }
 
@@ -219,7 +238,7 @@ TEST_F(ShellTest, FailedClassRegistrationShowsOneBoxAndEndsWithZero)
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].text, "Could not register Window Class!");
     EXPECT_EQ(boxes[0].caption, "Error");
-    EXPECT_EQ(FindWindowA(nullptr, "Happy New Year, Tarmoven!!! :)"), nullptr);
+    EXPECT_EQ(CardWindow(), nullptr);
     EXPECT_EQ(HeadlessSwapCount(), 0u);
     EXPECT_EQ(Textures.star1, 0u);
     EXPECT_EQ(CurrentRandomState(), randomBefore); // no scene was built
@@ -241,7 +260,7 @@ TEST_F(ShellTest, BadPicturesAreNamedInOneBoxAndNothingIsDrawn)
     EXPECT_NE(boxes[0].text.find("\"Data/Pumaro.texa\""), std::string::npos) << boxes[0].text;
     EXPECT_EQ(boxes[0].text.find("Star1"), std::string::npos) << boxes[0].text;
     EXPECT_EQ(HeadlessSwapCount(), 0u);
-    EXPECT_EQ(FindWindowA(nullptr, "Happy New Year, Tarmoven!!! :)"), nullptr);
+    EXPECT_EQ(CardWindow(), nullptr);
     EXPECT_TRUE(HeadlessCursorVisible());
     EXPECT_EQ(Textures.star1, 0u);
     EXPECT_EQ(Textures.star3, 0u);

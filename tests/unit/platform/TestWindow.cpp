@@ -17,7 +17,7 @@ LRESULT CALLBACK TestWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM l
     case WM_CREATE:
         return Behaviour.createResult;
     case WM_PAINT:
-        return Behaviour.paintValidates ? DefWindowProcA(hwnd, message, wParam, lParam) : 0;
+        return 0;
     case WM_DESTROY:
         if (Behaviour.quitOnDestroy)
             PostQuitMessage(Behaviour.quitCode);

@@ -1,5 +1,6 @@
 // A window procedure for the platform tests that records every message it
-// receives and whose answers to WM_CREATE and WM_PAINT a test can choose.
+// receives and whose answer to WM_CREATE a test can choose. Like the card's,
+// it answers WM_PAINT without validating and hands the rest to the default.
 #pragma once
 
 #include "Win32Platform.h"
@@ -16,8 +17,6 @@ struct ReceivedMessage {
 
 struct TestWindowBehaviour {
     LRESULT createResult = 0;
-    // Like the card's frame: WM_PAINT is answered without validating.
-    bool paintValidates = false;
     // WM_DESTROY posts the quit message with this code.
     bool quitOnDestroy = true;
     int quitCode = 0;
@@ -41,7 +40,8 @@ size_t CountReceived(UINT message);
 // The pixel format the card asks for: double-buffered RGBA for a window.
 PIXELFORMATDESCRIPTOR CardRequest();
 
-// A timer callback that invalidates InvalidatedWindow, as the card's does.
+// A periodic-timer callback that invalidates InvalidatedWindow, as the
+// card's would.
 extern HWND InvalidatedWindow;
 void CALLBACK InvalidatesTheWindow(UINT, UINT, DWORD_PTR, DWORD_PTR, DWORD_PTR);
 
