@@ -4,7 +4,8 @@
 // message boxes. The window system itself is behind Backend.h.
 //
 // One thread runs the windows, the loop and OpenGL, as in the card; the only
-// call that comes from another thread is InvalidateRect, from the timer.
+// call that may come from another thread is InvalidateRect, from a timer
+// callback.
 #include "Backend.h"
 #include "CoreState.h"
 

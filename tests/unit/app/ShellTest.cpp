@@ -48,10 +48,7 @@ class ShellTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        HeadlessReset();
-        TheScene = Scene{};
-        StartupProblemShown = false;
-        FrameDelta = 1.0f / 60.0f;
+        StartAgain();
         previousDirectory_ = fs::current_path();
         workDirectory_ = fs::temp_directory_path() /
                          ("card-shell-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
@@ -68,6 +65,14 @@ protected:
         fs::current_path(previousDirectory_);
         fs::remove_all(workDirectory_);
         HeadlessReset();
+    }
+
+    // The platform, the scene and the shell as before the first start.
+    static void StartAgain()
+    {
+        HeadlessReset();
+        TheScene = Scene{};
+        TheShell = ShellState{};
     }
 
     int RunCard() { return WinMain(reinterpret_cast<HINSTANCE>(1), nullptr, const_cast<char*>(""), 1); }
@@ -154,8 +159,7 @@ TEST_F(ShellTest, WindowCoversTheScreenAtEverySize)
 {
     const int sizes[][2] = {{800, 600}, {1280, 720}};
     for (const auto& size : sizes) {
-        HeadlessReset();
-        TheScene = Scene{};
+        StartAgain();
         HeadlessSetScreenSize(size[0], size[1]);
         RECT rect = {};
         std::string className;
@@ -206,8 +210,7 @@ TEST_F(ShellTest, SystemCloseRequestsEndTheCardLikeEscape)
     };
     for (const Case& c : {Case{"window manager close", false}, Case{"Alt+F4", true}}) {
         SCOPED_TRACE(c.name);
-        HeadlessReset();
-        TheScene = Scene{};
+        StartAgain();
         HeadlessSetSwapHook([&](unsigned swap) {
             if (swap == 2) {
                 if (c.altF4)
@@ -296,7 +299,7 @@ TEST_F(ShellTest, EachRefusedOpenGLStepShowsOneBoxAndGivesEverythingBack)
         SCOPED_TRACE(static_cast<int>(c.step));
         HeadlessReset();
         TheScene = Scene{};
-        StartupProblemShown = false;
+        TheShell = ShellState{};
         HeadlessRefuseGLStep(c.step, c.reason);
         const uint32_t randomBefore = CurrentRandomState();
 
@@ -313,7 +316,6 @@ TEST_F(ShellTest, EachRefusedOpenGLStepShowsOneBoxAndGivesEverythingBack)
         EXPECT_EQ(Textures.star1, 0u);
         EXPECT_EQ(Textures.sprite, 0u);
         EXPECT_EQ(CurrentRandomState(), randomBefore); // no scene was built
-        EXPECT_EQ(FrameTimerId, 0u);
         EXPECT_EQ(RenderContext, nullptr);
         EXPECT_EQ(WindowDC, nullptr);
         const HeadlessGiveBacks held = HeadlessGiveBackCounts();
@@ -365,12 +367,12 @@ TEST(FrameClock, ElapsedSecondsDividesInDoubleAndRoundsOnce)
         // A long pause reaches the scene in full: no bound.
         {int64_t{3600} * 10000000, 0, 10000000, 3600.0f},
     };
-    const int64_t saved = CounterFrequency;
+    const int64_t saved = TheShell.CounterFrequency;
     for (const Case& c : cases) {
-        CounterFrequency = c.frequency;
+        TheShell.CounterFrequency = c.frequency;
         EXPECT_EQ(Bits(ElapsedSeconds(c.now, c.previous)), Bits(c.expected));
     }
-    CounterFrequency = saved;
+    TheShell.CounterFrequency = saved;
 }
 
 } // namespace

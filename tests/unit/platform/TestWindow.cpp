@@ -40,10 +40,10 @@ ATOM RegisterTestClass(const char* name)
     return RegisterClassExA(&wc);
 }
 
-HWND CreateTestWindow(int width, int height, DWORD style)
+HWND CreateTestWindow(int width, int height)
 {
     RegisterTestClass("TestClass");
-    return CreateWindowExA(0, "TestClass", "test window", style, 0, 0, width, height, nullptr, nullptr, nullptr,
+    return CreateWindowExA(0, "TestClass", "test window", WS_POPUP, 0, 0, width, height, nullptr, nullptr, nullptr,
                            nullptr);
 }
 

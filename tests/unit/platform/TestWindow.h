@@ -1,6 +1,9 @@
-// A window procedure for the platform tests that records every message it
-// receives and whose answer to WM_CREATE a test can choose. Like the card's,
-// it answers WM_PAINT without validating and hands the rest to the default.
+// What the platform tests share: a window procedure that records every
+// message it receives, whose answer to WM_CREATE a test can choose and which,
+// like the card's, answers WM_PAINT without validating, posts the quit
+// message on WM_DESTROY and hands the rest to the default handling; the
+// card's pixel-format request; a timer callback that invalidates a window;
+// and the calling thread's CPU time.
 #pragma once
 
 #include "Win32Platform.h"
@@ -31,8 +34,9 @@ LRESULT CALLBACK TestWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM l
 
 // Registers a class with TestWindowProc; returns its atom.
 ATOM RegisterTestClass(const char* name);
-// A WS_POPUP window of the test class "TestClass" (registered if needed).
-HWND CreateTestWindow(int width = 64, int height = 48, DWORD style = WS_POPUP);
+// A hidden WS_POPUP window of the test class "TestClass" (registered if
+// needed) at (0, 0) with the size given.
+HWND CreateTestWindow(int width = 64, int height = 48);
 // The messages received so far, as a list of message numbers.
 std::vector<UINT> ReceivedMessageNumbers();
 size_t CountReceived(UINT message);
