@@ -42,3 +42,8 @@ uint32_t CurrentRandomState()
 {
     return RandState;
 }
+
+void RestoreRandomState(uint32_t state)
+{
+    RandState = state;
+}

@@ -3,8 +3,10 @@
 #include "RenderOptions.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 
 #include "VideoEncoder.h"

@@ -1,8 +1,8 @@
 // libavcodec does the coding, libavformat the container and libswscale the
 // RGB to yuv420p conversion. The settings:
-// - H.264: libx264, preset "faster", CRF 20, High profile, a key frame every
-//   two seconds, the index at the front of the file so that playback can
-//   start before the download ends.
+// - H.264: libx264, preset "faster", CRF 20, High profile, a short
+//   look-ahead, a key frame every two seconds, the index at the front of
+//   the file so that playback can start before the download ends.
 // - VP9: libvpx, "good" deadline at speed 5, CRF 32, row multithreading.
 // - Both: four threads, BT.709 limited range (what players assume for HD).
 // The libraries' own log lines are kept off stderr; the last error they log
@@ -17,6 +17,7 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include <cctype>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -166,6 +167,10 @@ bool VideoEncoder::Open(const std::string& path, const VideoSettings& settings, 
         av_opt_set(c->priv_data, "preset", "faster", 0);
         av_opt_set(c->priv_data, "profile", "high", 0);
         av_opt_set_double(c->priv_data, "crf", 20.0, 0);
+        // Threads share each frame and look only three frames ahead: every
+        // frame x264 holds costs about 10 MB at 1920x1080, so this keeps a
+        // full-size run well inside 250 MB.
+        av_opt_set(c->priv_data, "x264-params", "sliced-threads=1:rc-lookahead=3:bframes=1", 0);
     }
     code = avcodec_open2(c, encoder, nullptr);
     if (code < 0) {
