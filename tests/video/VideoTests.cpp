@@ -19,6 +19,7 @@ extern "C" {
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <filesystem>
@@ -194,6 +195,8 @@ struct ClipCase {
     const char* codec;
 };
 
+void PrintTo(const ClipCase& c, std::ostream* out) { *out << c.name; }
+
 class VideoClip : public ::testing::TestWithParam<ClipCase> {};
 
 TEST_P(VideoClip, HasTheSizeRateLengthAndCodecAskedForAndShowsTheFramesOfThePngs)
@@ -274,16 +277,25 @@ struct Ended {
     long peakKiB = 0;
 };
 
-// Starts the program with stdout and stderr going to /dev/null; the caller
-// waits for it with Wait.
-pid_t Start(const std::vector<std::string>& arguments)
+// Starts the program with stdout going to /dev/null and stderr to errors
+// (or /dev/null); the caller waits for it with Wait. With fileLimit, files
+// cannot grow beyond that many bytes: a write past it fails as on a full
+// disk, instead of raising SIGXFSZ.
+pid_t Start(const std::vector<std::string>& arguments, const std::string& errors = "/dev/null",
+            rlim_t fileLimit = RLIM_INFINITY)
 {
     std::fflush(nullptr);
     const pid_t child = fork();
     if (child == 0) {
         const int nothing = open("/dev/null", O_WRONLY);
+        const int errorFile = open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         dup2(nothing, 1);
-        dup2(nothing, 2);
+        dup2(errorFile, 2);
+        if (fileLimit != RLIM_INFINITY) {
+            signal(SIGXFSZ, SIG_IGN);
+            const struct rlimit limit = {fileLimit, fileLimit};
+            setrlimit(RLIMIT_FSIZE, &limit);
+        }
         std::vector<char*> argv;
         for (const std::string& argument : arguments)
             argv.push_back(const_cast<char*>(argument.c_str()));
@@ -313,6 +325,8 @@ struct MemoryCase {
     const char* name;
     std::vector<std::string> (*arguments)(const Scratch& scratch, int frames);
 };
+
+void PrintTo(const MemoryCase& c, std::ostream* out) { *out << c.name; }
 
 class PeakMemory : public ::testing::TestWithParam<MemoryCase> {};
 
@@ -436,6 +450,8 @@ struct InterruptCase {
     std::vector<std::string> what;  // "@" stands for the target path
 };
 
+void PrintTo(const InterruptCase& c, std::ostream* out) { *out << c.name; }
+
 class InterruptedRun : public ::testing::TestWithParam<InterruptCase> {};
 
 // A long run is ended by a signal while its file is being written: the
@@ -492,5 +508,112 @@ INSTANTIATE_TEST_SUITE_P(
                       InterruptCase{"GifBySigterm", SIGTERM, "card.gif",
                                     {"--gif", "@", "--gif-frames", "1-30", "--frames-total", "10000000"}}),
     [](const ::testing::TestParamInfo<InterruptCase>& info) { return std::string(info.param.name); });
+
+// --- refusals ----------------------------------------------------------------
+
+struct Refusal {
+    const char* name;
+    // "@" stands for the target, "@gif" for a GIF beside it, "@folder" for
+    // a folder named like a video.
+    std::vector<std::string> arguments;
+    const char* mentions;
+};
+
+void PrintTo(const Refusal& c, std::ostream* out) { *out << c.name; }
+
+class VideoRefusal : public ::testing::TestWithParam<Refusal> {};
+
+// Refused before anything is drawn: one line, a non-zero status, no progress
+// line, and the folder as it was (the earlier file under the name untouched).
+TEST_P(VideoRefusal, SaysWhyInOneLineAndWritesNothing)
+{
+    const Refusal& refusal = GetParam();
+    Scratch scratch;
+    const std::string target = scratch / "card.mp4";
+    std::ofstream(target) << "the earlier file";
+    fs::create_directory(scratch.path / "folder.mp4");
+    std::vector<std::string> arguments = {CardRender, "--data", DataFolder};
+    for (const std::string& argument : refusal.arguments)
+        arguments.push_back(argument == "@"         ? target
+                            : argument == "@gif"    ? scratch / "card.gif"
+                            : argument == "@folder" ? scratch / "folder.mp4"
+                                                    : argument);
+    const ProgramResult run = RunProgram(arguments);
+    EXPECT_NE(run.status, 0);
+    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+    EXPECT_NE(run.err.find(refusal.mentions), std::string::npos) << run.err;
+    EXPECT_EQ(scratch.Names(), (std::vector<std::string>{"card.mp4", "folder.mp4"}));
+    EXPECT_TRUE(fs::is_empty(scratch.path / "folder.mp4"));
+    EXPECT_EQ(Bytes(target), "the earlier file");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Options, VideoRefusal,
+    ::testing::Values(
+        Refusal{"OddWidth", {"--size", "193x108", "--video", "@"}, "even width and height"},
+        Refusal{"OddHeight", {"--size", "192x107", "--video", "@"}, "even width and height"},
+        Refusal{"ZeroWidth", {"--size", "0x108", "--video", "@"}, "--size"},
+        Refusal{"NegativeHeight", {"--size", "192x-108", "--video", "@"}, "--size"},
+        Refusal{"ZeroRate", {"--fps", "0", "--video", "@"}, "--fps"},
+        Refusal{"NegativeRate", {"--fps", "-30", "--video", "@"}, "--fps"},
+        Refusal{"ZeroSeconds", {"--seconds", "0", "--video", "@"}, "--seconds"},
+        Refusal{"NegativeSeconds", {"--seconds", "-2", "--video", "@"}, "--seconds"},
+        Refusal{"FrameZero", {"--frames", "0-20", "--video", "@"}, "--frames"},
+        Refusal{"TwoStretches", {"--frames", "1-20,40-60", "--video", "@"}, "one stretch"},
+        Refusal{"FramesAndSeconds", {"--frames", "1-20", "--seconds", "2", "--video", "@"}, "not both"},
+        Refusal{"UnknownContainer", {"--video", "card.avi"}, ".mp4 (H.264) or .webm (VP9)"},
+        Refusal{"LargerThanOpenGL", {"--size", "65536x64", "--video", "@"}, "larger than OpenGL here can draw"},
+        Refusal{"LongerThanTheCap", {"--seconds", "601", "--video", "@"}, "600 s limit; give --long"},
+        Refusal{"LongerThanTheCapAtAnotherRate",
+                {"--fps", "24", "--frames", "1-14401", "--video", "@"},
+                "600 s limit; give --long"},
+        Refusal{"GifLongerThanTheCap", {"--gif", "@gif", "--gif-frames", "1-36001"}, "600 s limit; give --long"},
+        // --long lifts the cap: what stops this run is the next check.
+        Refusal{"LongLiftsTheCap", {"--long", "--seconds", "601", "--size", "65536x64", "--video", "@"},
+                "larger than OpenGL here can draw"},
+        Refusal{"TargetIsAFolder", {"--video", "@folder"}, "not a file"}),
+    [](const ::testing::TestParamInfo<Refusal>& info) { return std::string(info.param.name); });
+
+// --- failed runs -------------------------------------------------------------
+
+struct FailureCase {
+    const char* name;
+    const char* file;
+    std::vector<std::string> what;  // "@" stands for the target path
+};
+
+void PrintTo(const FailureCase& c, std::ostream* out) { *out << c.name; }
+
+class FailedRun : public ::testing::TestWithParam<FailureCase> {};
+
+// The file cannot grow past 20 kB, as on a full disk: the run fails with one
+// line naming the file, the earlier file is untouched and no temporary stays.
+TEST_P(FailedRun, LeavesTheEarlierFileAndNoTemporary)
+{
+    const FailureCase& c = GetParam();
+    Scratch scratch;
+    const std::string target = scratch / c.file;
+    std::ofstream(target) << "the earlier file";
+    std::vector<std::string> arguments = {CardRender, "--data", DataFolder, "--quiet", "--size", "192x108"};
+    for (const std::string& argument : c.what)
+        arguments.push_back(argument == "@" ? target : argument);
+    const std::string errors = scratch.path.string() + "-errors";
+    const Ended ended = Wait(Start(arguments, errors, 20 * 1024));
+    const std::string said = Bytes(errors);
+    fs::remove(errors);
+    EXPECT_EQ(ended.signal, 0);
+    EXPECT_EQ(ended.status, 1) << said;
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+    EXPECT_NE(said.find("cannot write " + target), std::string::npos) << said;
+    EXPECT_EQ(Bytes(target), "the earlier file");
+    EXPECT_EQ(scratch.Names(), std::vector<std::string>{c.file});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    FileTooLarge, FailedRun,
+    ::testing::Values(FailureCase{"Mp4", "card.mp4", {"--video", "@", "--seconds", "4"}},
+                      FailureCase{"WebM", "card.webm", {"--video", "@", "--seconds", "4"}},
+                      FailureCase{"Gif", "card.gif", {"--gif", "@", "--gif-frames", "1-120", "--gif-step", "1"}}),
+    [](const ::testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.name); });
 
 } // namespace

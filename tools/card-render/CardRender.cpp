@@ -210,6 +210,17 @@ int main(int argc, char** argv)
         return Fail(1, problem);
     if (!CheckDrawableSize(options.width, options.height, problem))
         return Fail(1, problem);
+    // The encoder's own limits, before anything is drawn or written.
+    VideoEncoder video;
+    if (!videoPath.empty()) {
+        VideoSettings settings;
+        settings.width = options.width;
+        settings.height = options.height;
+        settings.framesPerSecond = options.framesPerSecond;
+        VideoCodecForPath(videoPath, settings.codec);
+        if (!video.Prepare(options.videoPath, settings, problem))
+            return Fail(1, problem);
+    }
 
     const auto startedAt = std::chrono::steady_clock::now();
     OffscreenGL context(options.width, options.height);
@@ -233,14 +244,8 @@ int main(int argc, char** argv)
     // From here on a signal removes the temporaries before the run ends.
     RemoveTemporariesOnSignal();
     SafeOutput videoFile;
-    VideoEncoder video;
     if (!videoPath.empty()) {
-        VideoSettings settings;
-        settings.width = options.width;
-        settings.height = options.height;
-        settings.framesPerSecond = options.framesPerSecond;
-        VideoCodecForPath(videoPath, settings.codec);
-        if (!videoFile.Open(videoPath, &problem) || !video.Open(videoFile.TemporaryPath(), settings, problem)) {
+        if (!videoFile.Open(videoPath, &problem) || !video.Open(videoFile.TemporaryPath(), problem)) {
             card.Stop();
             return Fail(1, problem);
         }

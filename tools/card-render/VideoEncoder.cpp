@@ -3,7 +3,8 @@
 // - H.264: libx264, preset "faster", CRF 20, High profile, a short
 //   look-ahead, a key frame every two seconds, the index at the front of
 //   the file so that playback can start before the download ends.
-// - VP9: libvpx, "good" deadline at speed 5, CRF 32, row multithreading.
+// - VP9: libvpx, "good" deadline at speed 5, CRF 32, row multithreading,
+//   no look-ahead.
 // - Both: four threads, BT.709 limited range (what players assume for HD).
 // The libraries' own log lines are kept off stderr; the last error they log
 // becomes part of the one-line reason when a step fails.
@@ -13,6 +14,7 @@ extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 #include <libavutil/error.h>
+#include <libavutil/mem.h>
 #include <libavutil/opt.h>
 #include <libswscale/swscale.h>
 }
@@ -85,7 +87,8 @@ struct VideoEncoder::State {
     SwsContext* scaler = nullptr;
     int64_t framesAdded = 0;
     bool headerWritten = false;
-    std::string path;
+    bool vp9 = false;
+    std::string path;  // the name in messages
 };
 
 VideoEncoder::~VideoEncoder()
@@ -110,28 +113,29 @@ void VideoEncoder::Close()
     state_ = nullptr;
 }
 
-bool VideoEncoder::Open(const std::string& path, const VideoSettings& settings, std::string& problem)
+bool VideoEncoder::Prepare(const std::string& name, const VideoSettings& settings, std::string& problem)
 {
     Close();
     av_log_set_callback(KeepLastError);
     LastLibraryError[0] = '\0';
     state_ = new State;
-    state_->path = path;
+    state_->path = name;
+    state_->vp9 = settings.codec == VideoCodec::VP9;
     auto failed = [&](const std::string& what, int code) {
-        problem = "cannot write " + path + ": " + what + ": " + Reason(code);
+        problem = "cannot write " + name + ": " + what + ": " + Reason(code);
         Close();
         return false;
     };
 
-    const bool vp9 = settings.codec == VideoCodec::VP9;
-    // The container is named, not guessed: the file may carry a temporary name.
-    int code = avformat_alloc_output_context2(&state_->format, nullptr, vp9 ? "webm" : "mp4", path.c_str());
+    const bool vp9 = state_->vp9;
+    // The container is named, not guessed: the file will carry a temporary name.
+    int code = avformat_alloc_output_context2(&state_->format, nullptr, vp9 ? "webm" : "mp4", nullptr);
     if (code < 0)
         return failed("no container", code);
     const char* encoderName = vp9 ? "libvpx-vp9" : "libx264";
     const AVCodec* encoder = avcodec_find_encoder_by_name(encoderName);
     if (!encoder) {
-        problem = std::string("cannot write ") + path + ": this ffmpeg has no " + encoderName + " encoder";
+        problem = std::string("cannot write ") + name + ": this ffmpeg has no " + encoderName + " encoder";
         Close();
         return false;
     }
@@ -163,6 +167,10 @@ bool VideoEncoder::Open(const std::string& path, const VideoSettings& settings, 
         av_opt_set_int(c->priv_data, "cpu-used", 5, 0);
         av_opt_set_int(c->priv_data, "crf", 32, 0);
         av_opt_set_int(c->priv_data, "row-mt", 1, 0);
+        // No frames held back for alternate references: each costs about
+        // 4 MB at 1920x1080, and at this quality setting the files come out
+        // the same size without them.
+        av_opt_set_int(c->priv_data, "lag-in-frames", 0, 0);
     } else {
         av_opt_set(c->priv_data, "preset", "faster", 0);
         av_opt_set(c->priv_data, "profile", "high", 0);
@@ -206,11 +214,31 @@ bool VideoEncoder::Open(const std::string& path, const VideoSettings& settings, 
     const int* bt709 = sws_getCoefficients(SWS_CS_ITU709);
     sws_setColorspaceDetails(state_->scaler, bt709, 1, bt709, 0, 0, 1 << 16, 1 << 16);
 
-    code = avio_open(&state_->format->pb, path.c_str(), AVIO_FLAG_WRITE);
+    return true;
+}
+
+bool VideoEncoder::Open(const std::string& path, std::string& problem)
+{
+    if (!state_ || state_->headerWritten) {
+        problem = "the video is not prepared";
+        return false;
+    }
+    LastLibraryError[0] = '\0';
+    auto failed = [&](const std::string& what, int code) {
+        problem = "cannot write " + state_->path + ": " + what + ": " + Reason(code);
+        Close();
+        return false;
+    };
+    // The MP4 muxer reads the file back by this name to move its index to the front.
+    av_freep(&state_->format->url);
+    state_->format->url = av_strdup(path.c_str());
+    if (!state_->format->url)
+        return failed("no room for the name", AVERROR(ENOMEM));
+    int code = avio_open(&state_->format->pb, path.c_str(), AVIO_FLAG_WRITE);
     if (code < 0)
         return failed("cannot open it", code);
     AVDictionary* muxing = nullptr;
-    if (!vp9)
+    if (!state_->vp9)
         av_dict_set(&muxing, "movflags", "+faststart", 0);
     state_->format->flags |= AVFMT_FLAG_BITEXACT;
     code = avformat_write_header(state_->format, &muxing);

@@ -32,10 +32,12 @@ public:
     VideoEncoder(const VideoEncoder&) = delete;
     VideoEncoder& operator=(const VideoEncoder&) = delete;
 
-    // Opens the encoder and the container on path (written from the start).
-    // The encoder's own refusal of the settings comes here, before any
-    // frame: false with a one-line reason.
-    bool Open(const std::string& path, const VideoSettings& settings, std::string& problem);
+    // Opens the encoder, touching no file: its own refusal of the settings
+    // comes here, before anything is written. name is the file the video
+    // will be known by, for the messages. False with a one-line reason.
+    bool Prepare(const std::string& name, const VideoSettings& settings, std::string& problem);
+    // Starts the container on path (written from the start), after Prepare.
+    bool Open(const std::string& path, std::string& problem);
     // One frame of the clip, at the size given to Open.
     bool Add(const RgbImage& frame, std::string& problem);
     // Drains the encoder and finishes the container. The file is complete
