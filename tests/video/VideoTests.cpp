@@ -13,6 +13,7 @@ extern "C" {
 }
 
 #include <fcntl.h>
+#include <gif_lib.h>
 #include <pty.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -268,6 +269,100 @@ TEST_P(VideoClip, DecodesToTheSameFramesOnEveryRun)
 INSTANTIATE_TEST_SUITE_P(Containers, VideoClip,
                          ::testing::Values(ClipCase{"Mp4", "card.mp4", "h264"}, ClipCase{"WebM", "card.webm", "vp9"}),
                          [](const ::testing::TestParamInfo<ClipCase>& info) { return std::string(info.param.name); });
+
+// --- the GIF -------------------------------------------------------------------
+
+struct DecodedGif {
+    std::string problem;
+    int width = 0;
+    int height = 0;
+    std::vector<int> delays;       // centiseconds
+    std::vector<RgbImage> frames;  // as shown, each on top of the one before
+};
+
+DecodedGif DecodeGif(const std::string& path)
+{
+    DecodedGif gif;
+    int error = 0;
+    GifFileType* file = DGifOpenFileName(path.c_str(), &error);
+    if (!file || DGifSlurp(file) != GIF_OK || !file->SColorMap) {
+        gif.problem = "cannot read " + path;
+        if (file)
+            DGifCloseFile(file, &error);
+        return gif;
+    }
+    gif.width = file->SWidth;
+    gif.height = file->SHeight;
+    RgbImage canvas;
+    canvas.width = gif.width;
+    canvas.height = gif.height;
+    canvas.pixels.assign(size_t(gif.width) * size_t(gif.height) * 3, 0);
+    for (int i = 0; i < file->ImageCount; ++i) {
+        const SavedImage& image = file->SavedImages[i];
+        GraphicsControlBlock control{};
+        control.TransparentColor = NO_TRANSPARENT_COLOR;
+        DGifSavedExtensionToGCB(file, i, &control);
+        const ColorMapObject* map = image.ImageDesc.ColorMap ? image.ImageDesc.ColorMap : file->SColorMap;
+        const GifImageDesc& at = image.ImageDesc;
+        for (int y = 0; y < at.Height; ++y)
+            for (int x = 0; x < at.Width; ++x) {
+                const int index = image.RasterBits[size_t(y) * size_t(at.Width) + size_t(x)];
+                if (index == control.TransparentColor || index >= map->ColorCount)
+                    continue;
+                uint8_t* pixel = &canvas.pixels[(size_t(at.Top + y) * size_t(gif.width) + size_t(at.Left + x)) * 3];
+                pixel[0] = map->Colors[index].Red;
+                pixel[1] = map->Colors[index].Green;
+                pixel[2] = map->Colors[index].Blue;
+            }
+        gif.delays.push_back(control.DelayTime);
+        gif.frames.push_back(canvas);
+    }
+    DGifCloseFile(file, &error);
+    return gif;
+}
+
+// The stated tolerance for the 255-colour palette: at least 35 dB against
+// the PNG of the same frame (about 42 dB here), where the frames a tenth of
+// a second or more away score below 22 dB.
+constexpr double SameGifFrameDecibels = 35.0;
+
+// The GIF is written in a second pass over the frames, from a fresh start:
+// the PNGs written in that pass are byte for byte those of a run without a
+// GIF, and every frame of the animation shows the PNG of its card frame.
+TEST(GifAnimation, ShowsTheFramesOfThePngsAndLeavesThemAsTheyWere)
+{
+    Scratch scratch;
+    const std::vector<std::string> size = {"--size", "192x108", "--fps", "30"};
+    std::vector<std::string> alone = size, together = size;
+    alone.insert(alone.end(), {"--frames", "11-41", "--out", scratch / "alone"});
+    together.insert(together.end(), {"--frames", "11-41", "--out", scratch / "together", "--gif",
+                                     scratch / "card.gif", "--gif-frames", "11-41", "--gif-step", "3"});
+    const ProgramResult a = Render(alone);
+    const ProgramResult b = Render(together);
+    ASSERT_EQ(a.status, 0) << a.err;
+    ASSERT_EQ(b.status, 0) << b.err;
+    for (int frame = 11; frame <= 41; frame += 5) {
+        char name[40];
+        std::snprintf(name, sizeof name, "/frame-%06d.png", frame);
+        const std::string bytes = Bytes(scratch / "alone" + name);
+        EXPECT_FALSE(bytes.empty()) << name;
+        EXPECT_TRUE(bytes == Bytes(scratch / "together" + name)) << name << " differs when a GIF is made too";
+    }
+
+    const DecodedGif gif = DecodeGif(scratch / "card.gif");
+    ASSERT_EQ(gif.problem, "");
+    EXPECT_EQ(gif.width, Width);
+    EXPECT_EQ(gif.height, Height);
+    ASSERT_EQ(gif.frames.size(), 11u);  // 11, 14, ..., 41
+    for (size_t i = 0; i < gif.frames.size(); ++i) {
+        EXPECT_EQ(gif.delays[i], 10) << "frame " << i << ": three frames at 30 frames/s";
+        char name[40];
+        std::snprintf(name, sizeof name, "/frame-%06d.png", int(11 + 3 * i));
+        const RgbImage png = LoadPng(scratch / "alone" + name);
+        EXPECT_GE(Psnr(gif.frames[i], png), SameGifFrameDecibels) << "GIF frame " << i << " against " << name;
+    }
+    EXPECT_LT(Psnr(gif.frames[0], LoadPng(scratch / "alone/frame-000041.png")), SameGifFrameDecibels);
+}
 
 // --- peak memory -------------------------------------------------------------
 
