@@ -372,33 +372,38 @@ struct Ended {
     long peakKiB = 0;
 };
 
-// Starts the program with stdout going to /dev/null and stderr to errors
-// (or /dev/null); the caller waits for it with Wait. With fileLimit, files
-// cannot grow beyond that many bytes: a write past it fails as on a full
-// disk, instead of raising SIGXFSZ.
-pid_t Start(const std::vector<std::string>& arguments, const std::string& errors = "/dev/null",
-            rlim_t fileLimit = RLIM_INFINITY)
+// Files cannot grow beyond FileLimitBytes in a child started with
+// LimitFileSize: a write past it fails as on a full disk, instead of raising
+// SIGXFSZ.
+constexpr rlim_t FileLimitBytes = 20 * 1024;
+
+void LimitFileSize()
 {
-    std::fflush(nullptr);
-    const pid_t child = fork();
-    if (child == 0) {
-        const int nothing = open("/dev/null", O_WRONLY);
-        const int errorFile = open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        dup2(nothing, 1);
-        dup2(errorFile, 2);
-        if (fileLimit != RLIM_INFINITY) {
-            signal(SIGXFSZ, SIG_IGN);
-            const struct rlimit limit = {fileLimit, fileLimit};
-            setrlimit(RLIMIT_FSIZE, &limit);
-        }
-        std::vector<char*> argv;
-        for (const std::string& argument : arguments)
-            argv.push_back(const_cast<char*>(argument.c_str()));
-        argv.push_back(nullptr);
-        execv(argv[0], argv.data());
-        _exit(127);
-    }
+    signal(SIGXFSZ, SIG_IGN);
+    const struct rlimit limit = {FileLimitBytes, FileLimitBytes};
+    setrlimit(RLIMIT_FSIZE, &limit);
+}
+
+// Starts the program with stdout going to /dev/null and stderr to errors
+// (or /dev/null); the caller waits for it with Wait.
+pid_t Start(const std::vector<std::string>& arguments, const std::string& errors = "/dev/null",
+            void (*inChild)() = nullptr)
+{
+    const int nothing = open("/dev/null", O_WRONLY);
+    const int errorFile = open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const pid_t child = StartProgram(arguments, nothing, errorFile, inChild);
+    close(nothing);
+    close(errorFile);
     return child;
+}
+
+// The run's arguments with "@" in what standing for target.
+std::vector<std::string> WithTarget(std::vector<std::string> arguments, const std::vector<std::string>& what,
+                                    const std::string& target)
+{
+    for (const std::string& argument : what)
+        arguments.push_back(argument == "@" ? target : argument);
+    return arguments;
 }
 
 Ended Wait(pid_t child)
@@ -558,10 +563,8 @@ TEST_P(InterruptedRun, LeavesTheEarlierFileAsItWas)
     Scratch scratch;
     const std::string target = scratch / c.file;
     std::ofstream(target) << "the earlier file";
-    std::vector<std::string> arguments = {CardRender, "--data", DataFolder, "--quiet", "--size", "64x64", "--long"};
-    for (const std::string& argument : c.what)
-        arguments.push_back(argument == "@" ? target : argument);
-    const pid_t child = Start(arguments);
+    const pid_t child =
+        Start(WithTarget({CardRender, "--data", DataFolder, "--quiet", "--size", "64x64", "--long"}, c.what, target));
     ASSERT_GT(child, 0);
 
     // Wait until the temporary is there, then a little longer, so the
@@ -689,11 +692,10 @@ TEST_P(FailedRun, LeavesTheEarlierFileAndNoTemporary)
     Scratch scratch;
     const std::string target = scratch / c.file;
     std::ofstream(target) << "the earlier file";
-    std::vector<std::string> arguments = {CardRender, "--data", DataFolder, "--quiet", "--size", "192x108"};
-    for (const std::string& argument : c.what)
-        arguments.push_back(argument == "@" ? target : argument);
     const std::string errors = scratch.path.string() + "-errors";
-    const Ended ended = Wait(Start(arguments, errors, 20 * 1024));
+    const Ended ended = Wait(Start(WithTarget({CardRender, "--data", DataFolder, "--quiet", "--size", "192x108"},
+                                              c.what, target),
+                                   errors, LimitFileSize));
     const std::string said = Bytes(errors);
     fs::remove(errors);
     EXPECT_EQ(ended.signal, 0);
