@@ -43,7 +43,7 @@ uint32_t CurrentRandomState()
     return RandState;
 }
 
-void RestoreRandomState(uint32_t state)
+void RestartRandomSequence()
 {
-    RandState = state;
+    RandState = 1;
 }

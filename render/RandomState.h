@@ -1,9 +1,9 @@
-// The generator state, for tests and tools that count or replay draws. The
-// program itself never looks at it.
+// The generator state, for tests and tools that count or replay draws, and a
+// way back to the fresh sequence (41, 18467, 6334, ...) whose values tests
+// can state. The program itself never touches either.
 #pragma once
 
 #include <cstdint>
 
 uint32_t CurrentRandomState();
-// Puts the generator back to a state read earlier, so the same draws come again.
-void RestoreRandomState(uint32_t state);
+void RestartRandomSequence();

@@ -226,7 +226,6 @@ int main(int argc, char** argv)
     OffscreenGL context(options.width, options.height);
     if (!context.ok())
         return Fail(1, "no offscreen OpenGL: " + context.error());
-    const uint32_t randomAtStart = CurrentRandomState();
     DrivenCard card;
     card.framesPerSecond = options.framesPerSecond;
     if (!card.Start(options.dataFolder, problem)) {
@@ -277,10 +276,11 @@ int main(int argc, char** argv)
             progress.Update(++framesDrawn);
         }
         palette.Make();
-        // Back to the start: the same scene, the same draws, the same clock.
+        // Back to the start: the same scene, the same draws (the sequence
+        // from its first value, as at start-up), the same clock.
         card.Stop();
         TheScene = Scene{};
-        RestoreRandomState(randomAtStart);
+        RestartRandomSequence();
         if (!card.Start(options.dataFolder, problem))
             return failed(problem);
     }
