@@ -2,7 +2,8 @@
 # fused multiply-add contraction and no fast-math; the 32-bit Windows build
 # uses SSE2 arithmetic because x87 extended precision would change results.
 add_compile_options(-Wall -Wextra -Werror -ffp-contract=off -fno-fast-math)
-if(CMAKE_SYSTEM_PROCESSOR MATCHES "i686|i386|x86$")
+# (Emscripten's toolchain calls WebAssembly "x86"; its floats are IEEE singles.)
+if(CMAKE_SYSTEM_PROCESSOR MATCHES "i686|i386|x86$" AND NOT EMSCRIPTEN)
   add_compile_options(-msse2 -mfpmath=sse)
 endif()
 

@@ -233,6 +233,8 @@ BOOL PeekOrGet(LPMSG msg, HWND filter, UINT low, UINT high, bool wait, bool remo
         return FALSE;
     Core& core = TheCore();
     std::thread::id self = std::this_thread::get_id();
+    if (wait)
+        BackendYieldAfterSwap();
     for (;;) {
         // Translating window-system events may call back into the core.
         BackendPumpInput();
