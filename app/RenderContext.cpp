@@ -6,6 +6,7 @@
 #include "Fireworks.h"
 #include "Scene.h"
 #include "Shell.h"
+#include "PictureFolder.h"
 #include "TextureSetLoad.h"
 #include "View.h"
 
@@ -39,10 +40,11 @@ LRESULT StartUp(HWND window)
     SetupView();
 
     // A picture that cannot be read is never drawn with: say once what is
-    // wrong with every file and refuse the window. Creation then fails, the
+    // wrong with every file, and where the pictures were looked for, and
+    // refuse the window. Creation then fails, the
     // window is destroyed and the teardown gives back what was acquired.
     std::string problems;
-    if (!LoadTextureSet(problems)) {
+    if (!LoadCardPictures(problems)) {
         MessageBoxA(nullptr, problems.c_str(), "Error", MB_OK);
         StartupProblemShown = true;
         return -1;

@@ -1,5 +1,4 @@
-// The texture set of the card, loaded from paths relative to the working
-// directory, which is where the program expects its Data folder.
+// The texture set of the card, loaded from the folder the caller names.
 #include "TextureSetLoad.h"
 
 #include "Texture.h"
@@ -22,23 +21,32 @@ void DeleteIfLoaded(GLuint& name)
     name = 0;
 }
 
+// folder/name, with one slash between them even when the folder ends in one.
+std::string InFolder(const std::string& folder, const char* name)
+{
+    if (folder.empty() || folder.back() == '/')
+        return folder + name;
+    return folder + '/' + name;
+}
+
+GLuint Load(GLuint (*load)(const char*, std::string*), const std::string& folder, const char* name,
+            std::string& problems)
+{
+    std::string problem;
+    const GLuint texture = load(InFolder(folder, name).c_str(), &problem);
+    Note(problems, problem);
+    return texture;
+}
+
 } // namespace
 
-bool LoadTextureSet(std::string& problems)
+bool LoadTextureSet(const std::string& folder, std::string& problems)
 {
     problems.clear();
-    std::string problem;
-    Textures.star1 = LoadTextureRGB("Data/Star1.tex", &problem);
-    Note(problems, problem);
-    problem.clear();
-    Textures.star2 = LoadTextureRGB("Data/Star2.tex", &problem);
-    Note(problems, problem);
-    problem.clear();
-    Textures.star3 = LoadTextureRGB("Data/Star3.tex", &problem);
-    Note(problems, problem);
-    problem.clear();
-    Textures.sprite = LoadTextureRGBA("Data/Pumaro.texa", &problem);
-    Note(problems, problem);
+    Textures.star1 = Load(LoadTextureRGB, folder, "Star1.tex", problems);
+    Textures.star2 = Load(LoadTextureRGB, folder, "Star2.tex", problems);
+    Textures.star3 = Load(LoadTextureRGB, folder, "Star3.tex", problems);
+    Textures.sprite = Load(LoadTextureRGBA, folder, "Pumaro.texa", problems);
     return problems.empty();
 }
 

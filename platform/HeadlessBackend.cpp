@@ -5,12 +5,10 @@
 #include "CoreState.h"
 #include "HeadlessControl.h"
 #include "KeyMessages.h"
+#include "OffscreenGL.h"
 
-#include <EGL/egl.h>
-#include <EGL/eglext.h>
 #include <GL/gl.h>
 
-#include <algorithm>
 #include <condition_variable>
 #include <cstdio>
 #include <deque>
@@ -46,8 +44,8 @@ struct Headless {
     std::vector<HeadlessMessageBox> boxes;
     unsigned swapCount = 0;
     std::function<void(unsigned)> swapHook;
-    EGLDisplay display = EGL_NO_DISPLAY;
-    EGLConfig config = nullptr;
+    // Opened at the first context and kept for the whole process.
+    OffscreenDisplay gl;
 };
 
 Headless& State()
@@ -56,28 +54,13 @@ Headless& State()
     return *state;
 }
 
-// The surfaceless display and the one config (RGBA8, no depth, no stencil)
-// that matches the only pixel format the core offers.
 bool EnsureDisplay(Headless& h)
 {
-    if (h.display != EGL_NO_DISPLAY)
-        return h.config != nullptr;
-    auto getPlatformDisplay =
-        reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(eglGetProcAddress("eglGetPlatformDisplayEXT"));
-    if (!getPlatformDisplay)
-        return false;
-    EGLDisplay display = getPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
-    EGLint major = 0, minor = 0;
-    if (display == EGL_NO_DISPLAY || !eglInitialize(display, &major, &minor) || !eglBindAPI(EGL_OPENGL_API))
-        return false;
-    h.display = display;
-    const EGLint attributes[] = {EGL_SURFACE_TYPE, EGL_PBUFFER_BIT, EGL_RENDERABLE_TYPE, EGL_OPENGL_BIT,
-                                 EGL_RED_SIZE, 8, EGL_GREEN_SIZE, 8, EGL_BLUE_SIZE, 8, EGL_ALPHA_SIZE, 8,
-                                 EGL_DEPTH_SIZE, 0, EGL_STENCIL_SIZE, 0, EGL_NONE};
-    EGLint count = 0;
-    if (!eglChooseConfig(display, attributes, &h.config, 1, &count) || count < 1)
-        h.config = nullptr;
-    return h.config != nullptr;
+    if (h.gl.display == EGL_NO_DISPLAY) {
+        std::string ignored;
+        OpenOffscreenDisplay(h.gl, ignored);
+    }
+    return h.gl.config != nullptr;
 }
 
 HWND Target(HWND hwnd) { return hwnd ? hwnd : CoreFirstWindow(); }
@@ -104,7 +87,7 @@ void BackendDestroyWindow(BackendWindow* window)
     Headless& h = State();
     // EGL keeps a surface that is still current until it is released.
     if (window->surface != EGL_NO_SURFACE)
-        eglDestroySurface(h.display, window->surface);
+        eglDestroySurface(h.gl.display, window->surface);
     delete window;
 }
 
@@ -171,9 +154,7 @@ BackendContext* BackendCreateContext(BackendWindow*)
     Headless& h = State();
     if (!EnsureDisplay(h))
         return nullptr;
-    const EGLint attributes[] = {EGL_CONTEXT_OPENGL_PROFILE_MASK, EGL_CONTEXT_OPENGL_COMPATIBILITY_PROFILE_BIT,
-                                 EGL_NONE};
-    EGLContext context = eglCreateContext(h.display, h.config, EGL_NO_CONTEXT, attributes);
+    EGLContext context = CreateOffscreenContext(h.gl);
     if (context == EGL_NO_CONTEXT)
         return nullptr;
     return new BackendContext{context};
@@ -183,27 +164,25 @@ bool BackendMakeCurrent(BackendWindow* window, BackendContext* context)
 {
     Headless& h = State();
     if (!context || !window) {
-        if (h.display != EGL_NO_DISPLAY)
-            eglMakeCurrent(h.display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+        if (h.gl.display != EGL_NO_DISPLAY)
+            eglMakeCurrent(h.gl.display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
         return true;
     }
     if (window->surface == EGL_NO_SURFACE) {
         // Sized to the window, so the viewport GL sets at the first bind is
         // the window's client area.
-        const EGLint attributes[] = {EGL_WIDTH, std::max(window->width, 1), EGL_HEIGHT, std::max(window->height, 1),
-                                     EGL_NONE};
-        window->surface = eglCreatePbufferSurface(h.display, h.config, attributes);
+        window->surface = CreateOffscreenSurface(h.gl, window->width, window->height);
         if (window->surface == EGL_NO_SURFACE)
             return false;
     }
-    return eglMakeCurrent(h.display, window->surface, window->surface, context->context) == EGL_TRUE;
+    return eglMakeCurrent(h.gl.display, window->surface, window->surface, context->context) == EGL_TRUE;
 }
 
 void BackendDeleteContext(BackendContext* context)
 {
     if (!context)
         return;
-    eglDestroyContext(State().display, context->context);
+    eglDestroyContext(State().gl.display, context->context);
     delete context;
 }
 

@@ -287,6 +287,10 @@ union LARGE_INTEGER {
 #define PFD_TYPE_COLORINDEX 1
 #define PFD_MAIN_PLANE 0
 
+#define INVALID_FILE_ATTRIBUTES ((DWORD)0xFFFFFFFF)
+#define FILE_ATTRIBUTE_DIRECTORY 0x00000010
+#define FILE_ATTRIBUTE_NORMAL 0x00000080
+
 // Multimedia timer.
 #define TIME_ONESHOT 0x0000
 #define TIME_PERIODIC 0x0001
@@ -343,6 +347,12 @@ BOOL WINAPI SwapBuffers(HDC hdc);
 HGLRC WINAPI wglCreateContext(HDC hdc);
 BOOL WINAPI wglMakeCurrent(HDC hdc, HGLRC hglrc);
 BOOL WINAPI wglDeleteContext(HGLRC hglrc);
+
+// Where the program and its working directory are, and whether a path is a
+// folder: how the shell finds its pictures when it is started from elsewhere.
+DWORD WINAPI GetModuleFileNameA(HMODULE hModule, LPSTR lpFilename, DWORD nSize);
+DWORD WINAPI GetCurrentDirectoryA(DWORD nBufferLength, LPSTR lpBuffer);
+DWORD WINAPI GetFileAttributesA(LPCSTR lpFileName);
 
 DWORD WINAPI GetTickCount(void);
 BOOL WINAPI QueryPerformanceFrequency(LARGE_INTEGER* lpFrequency);

@@ -1,5 +1,5 @@
 // Loading the picture files into mipmapped textures. The file is read and
-// closed first; only then are graphics calls made.
+// closed first; only then are textures made.
 #include "Texture.h"
 
 #include <GL/glu.h>
@@ -12,8 +12,13 @@ namespace {
 
 GLuint LoadTexture(const char* path, int bytesPerTexel, GLenum format, std::string* problem)
 {
+    // The context's own limit, asked before the file is read, so a picture
+    // it could not hold is refused before its texels are allocated.
+    GLint largest = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &largest);
+    const uint32_t largestSide = largest > 0 ? uint32_t(largest) : PortableTextureSide;
     TexturePicture picture;
-    if (!ReadTextureFile(path, bytesPerTexel, picture, problem))
+    if (!ReadTextureFile(path, bytesPerTexel, picture, problem, largestSide))
         return 0;
 
     GLuint name = 0;

@@ -3,6 +3,8 @@
 // for the picture tool.
 #include "TextureFile.h"
 
+#include "RegularFile.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -27,29 +29,18 @@ std::string Bytes(uint64_t count)
     return GroupDigits(count) + (count == 1 ? " byte" : " bytes");
 }
 
-std::string OpenProblem(const char* path, int error)
+std::string OpenProblem(const char* path, const ReadableFile& opened)
 {
-    if (error == ENOENT)
+    if (opened.kind)
+        return LoadPrefix(path) + "it is " + opened.kind + ", not a file.";
+    if (opened.error == ENOENT)
         return LoadPrefix(path) + "the file is missing.";
-    return LoadPrefix(path) + "the file could not be opened (" + std::strerror(error) + ").";
+    return LoadPrefix(path) + "the file could not be opened (" + std::strerror(opened.error) + ").";
 }
 
 std::string ReadProblem(const char* path)
 {
     return LoadPrefix(path) + "the file could not be read.";
-}
-
-// The length of an open file, with the position put back at its start.
-// False when the platform cannot tell (not a regular file, too large).
-bool FileLength(std::FILE* file, uint64_t& length)
-{
-    if (std::fseek(file, 0, SEEK_END) != 0)
-        return false;
-    const long end = std::ftell(file);
-    if (end < 0 || std::fseek(file, 0, SEEK_SET) != 0)
-        return false;
-    length = static_cast<uint64_t>(end);
-    return true;
 }
 
 void Fail(std::string* problem, std::string sentence)
@@ -85,7 +76,7 @@ std::string GroupDigits(uint64_t value)
 }
 
 TextureFileCheck CheckTextureHeader(const char* path, const uint8_t* header, size_t headerBytes,
-                                    uint64_t fileBytes, int bytesPerTexel)
+                                    uint64_t fileBytes, int bytesPerTexel, uint32_t largestSide)
 {
     TextureFileCheck check;
     check.measured = true;
@@ -116,6 +107,12 @@ TextureFileCheck CheckTextureHeader(const char* path, const uint8_t* header, siz
         check.problem = LoadPrefix(path) + "the file is " + Bytes(fileBytes) + " but a " + size +
                         " " + TextureVariantName(bytesPerTexel) + " picture needs " +
                         GroupDigits(check.neededBytes) + ".";
+        return check;
+    }
+    if (check.width > largestSide || check.height > largestSide) {
+        const std::string side = std::to_string(largestSide);
+        check.problem = LoadPrefix(path) + "the picture is " + size + ", larger than the " + side +
+                        " x " + side + " that OpenGL can hold.";
         return check;
     }
     check.usable = true;
@@ -165,28 +162,37 @@ bool ParseTextureBytes(const char* path, const uint8_t* data, size_t size, int b
     return true;
 }
 
-bool ReadTextureFile(const char* path, int bytesPerTexel, TexturePicture& picture,
-                     std::string* problem)
+namespace {
+
+// Open a picture file and read its header: a usable check leaves the file
+// positioned at the texel block.
+TextureFileCheck OpenAndCheck(const char* path, int bytesPerTexel, uint32_t largestSide,
+                              FileHandle& file)
 {
-    picture = TexturePicture();
-    errno = 0;
-    FileHandle file(std::fopen(path, "rb"));
-    if (!file) {
-        Fail(problem, OpenProblem(path, errno));
-        return false;
+    TextureFileCheck check;
+    const ReadableFile opened = OpenReadableFile(path);
+    if (!opened.file) {
+        check.problem = OpenProblem(path, opened);
+        return check;
     }
-    uint64_t length = 0;
-    if (!FileLength(file.get(), length)) {
-        Fail(problem, ReadProblem(path));
-        return false;
-    }
+    file.reset(opened.file);
     uint8_t header[HeaderBytes] = {};
     const size_t got = std::fread(header, 1, HeaderBytes, file.get());
     if (got < HeaderBytes && std::ferror(file.get())) {
-        Fail(problem, ReadProblem(path));
-        return false;
+        check.problem = ReadProblem(path);
+        return check;
     }
-    const TextureFileCheck check = CheckTextureHeader(path, header, got, length, bytesPerTexel);
+    return CheckTextureHeader(path, header, got, opened.length, bytesPerTexel, largestSide);
+}
+
+} // namespace
+
+bool ReadTextureFile(const char* path, int bytesPerTexel, TexturePicture& picture,
+                     std::string* problem, uint32_t largestSide)
+{
+    picture = TexturePicture();
+    FileHandle file;
+    const TextureFileCheck check = OpenAndCheck(path, bytesPerTexel, largestSide, file);
     if (!check.usable) {
         Fail(problem, check.problem);
         return false;
@@ -206,30 +212,14 @@ bool ReadTextureFile(const char* path, int bytesPerTexel, TexturePicture& pictur
     return true;
 }
 
-TextureFileCheck InspectTextureFile(const char* path, int bytesPerTexel)
+TextureFileCheck InspectTextureFile(const char* path, int bytesPerTexel, uint32_t largestSide)
 {
-    TextureFileCheck check;
-    errno = 0;
-    FileHandle file(std::fopen(path, "rb"));
-    if (!file) {
-        check.problem = OpenProblem(path, errno);
-        return check;
-    }
-    uint64_t length = 0;
-    if (!FileLength(file.get(), length)) {
-        check.problem = ReadProblem(path);
-        return check;
-    }
-    uint8_t header[HeaderBytes] = {};
-    const size_t got = std::fread(header, 1, HeaderBytes, file.get());
-    if (got < HeaderBytes && std::ferror(file.get())) {
-        check.problem = ReadProblem(path);
-        return check;
-    }
-    return CheckTextureHeader(path, header, got, length, bytesPerTexel);
+    FileHandle file;
+    return OpenAndCheck(path, bytesPerTexel, largestSide, file);
 }
 
-bool WriteTextureFile(const char* path, const TexturePicture& picture, std::string* problem)
+bool TextureFileHeader(const char* path, const TexturePicture& picture, uint8_t header[4],
+                       std::string* problem)
 {
     const std::string prefix = std::string("Could not write \"") + path + "\": ";
     if (!SupportedTexelSize(picture.bytesPerTexel) || !picture.texels) {
@@ -243,37 +233,9 @@ bool WriteTextureFile(const char* path, const TexturePicture& picture, std::stri
                           " does not fit the format (1 to 65535 each way).");
         return false;
     }
-    const std::string temporary = std::string(path) + ".part";
-    errno = 0;
-    FileHandle file(std::fopen(temporary.c_str(), "wb"));
-    if (!file) {
-        Fail(problem, prefix + std::strerror(errno) + ".");
-        return false;
-    }
-    const uint8_t header[HeaderBytes] = {
-        uint8_t(picture.width & 0xFF), uint8_t(picture.width >> 8),
-        uint8_t(picture.height & 0xFF), uint8_t(picture.height >> 8)};
-    const size_t texelBytes = static_cast<size_t>(picture.TexelBytes());
-    bool written = std::fwrite(header, 1, HeaderBytes, file.get()) == HeaderBytes &&
-                   std::fwrite(picture.texels.get(), 1, texelBytes, file.get()) == texelBytes &&
-                   std::fflush(file.get()) == 0;
-    int error = errno;
-    if (std::fclose(file.release()) != 0 && written) {
-        written = false;
-        error = errno;
-    }
-    if (written && std::rename(temporary.c_str(), path) != 0) {
-        // Some platforms refuse to rename over an existing file.
-        std::remove(path);
-        if (std::rename(temporary.c_str(), path) != 0) {
-            written = false;
-            error = errno;
-        }
-    }
-    if (!written) {
-        std::remove(temporary.c_str());
-        Fail(problem, prefix + (error ? std::strerror(error) : "the write failed") + ".");
-        return false;
-    }
+    header[0] = uint8_t(picture.width & 0xFF);
+    header[1] = uint8_t(picture.width >> 8);
+    header[2] = uint8_t(picture.height & 0xFF);
+    header[3] = uint8_t(picture.height >> 8);
     return true;
 }

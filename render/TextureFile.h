@@ -31,6 +31,11 @@ struct TextureFileCheck {
     std::string problem;        // one sentence when not usable
 };
 
+// The largest side a picture may have when no OpenGL context says otherwise
+// (what the tools check against): what most OpenGL drivers hold, Mesa's
+// software renderer included. The card itself asks its context.
+constexpr uint32_t PortableTextureSide = 16384;
+
 // "RGB" for 3 bytes per texel, "RGBA" for 4.
 const char* TextureVariantName(int bytesPerTexel);
 
@@ -38,26 +43,32 @@ const char* TextureVariantName(int bytesPerTexel);
 std::string GroupDigits(uint64_t value);
 
 // Judge a file of fileBytes bytes whose first bytes (headerBytes of them, up
-// to four) are header. Makes no allocation for the texels.
+// to four) are header. A picture wider or taller than largestSide is refused
+// (OpenGL could not hold it). Makes no allocation for the texels.
 TextureFileCheck CheckTextureHeader(const char* path, const uint8_t* header, size_t headerBytes,
-                                    uint64_t fileBytes, int bytesPerTexel);
+                                    uint64_t fileBytes, int bytesPerTexel,
+                                    uint32_t largestSide = PortableTextureSide);
 
 // Parse a whole file image held in memory. On refusal returns false and puts
 // the sentence in *problem (when given); picture is then left empty.
 bool ParseTextureBytes(const char* path, const uint8_t* data, size_t size, int bytesPerTexel,
                        TexturePicture& picture, std::string* problem = nullptr);
 
-// Read a picture file. The file's length is learnt before the texel block is
-// allocated, so a damaged header can never make this allocate more than the
-// file holds or read past its end. Bytes after the texel block are ignored.
-// The file is closed when this returns.
+// Read a picture file. Only a regular file (or a link to one) is read; a
+// named pipe, device, socket or folder is refused without waiting on it. The
+// file's length and the picture's size are checked before the texel block is
+// allocated, so a damaged or absurd header can never make this allocate more
+// than the file holds or OpenGL can take, nor read past its end. Bytes after
+// the texel block are ignored. The file is closed when this returns.
 bool ReadTextureFile(const char* path, int bytesPerTexel, TexturePicture& picture,
-                     std::string* problem = nullptr);
+                     std::string* problem = nullptr, uint32_t largestSide = PortableTextureSide);
 
 // Only look at a file's length and header (used by tools to explain a file).
-TextureFileCheck InspectTextureFile(const char* path, int bytesPerTexel);
+TextureFileCheck InspectTextureFile(const char* path, int bytesPerTexel,
+                                    uint32_t largestSide = PortableTextureSide);
 
-// Write a picture under a temporary name next to path and rename it into
-// place, so nothing half-written is ever left under path.
-bool WriteTextureFile(const char* path, const TexturePicture& picture,
-                      std::string* problem = nullptr);
+// The 4-byte header of a picture's file; the texel block follows it as held.
+// False (with a sentence naming path) when the picture does not fit the
+// format. Writing the file is the tools' business.
+bool TextureFileHeader(const char* path, const TexturePicture& picture, uint8_t header[4],
+                       std::string* problem = nullptr);

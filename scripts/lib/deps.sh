@@ -8,10 +8,18 @@ CARD_BUILD_PACKAGES=(
   libsdl2-dev libgl-dev libglu1-mesa-dev libegl-dev libegl-mesa0 libgl1-mesa-dri
   libpng-dev libgif-dev
 )
+# The Windows program: the cross compiler, and icoutils for its icon.
+CARD_WINDOWS_PACKAGES=(
+  g++-mingw-w64-i686 mingw-w64-i686-dev binutils-mingw-w64-i686 icoutils
+)
+# The Debian package: dpkg-shlibdeps finds what the programs link against.
+CARD_DEBIAN_PACKAGES=(
+  dpkg-dev file
+)
 CARD_TEST_PACKAGES=(
   clang libclang-rt-14-dev libgtest-dev libgmock-dev libbenchmark-dev valgrind
   xvfb xauth libx11-dev libxtst-dev libxfixes-dev
-  g++-mingw-w64-i686 mingw-w64-i686-dev binutils-mingw-w64-i686
+  "${CARD_WINDOWS_PACKAGES[@]}" "${CARD_DEBIAN_PACKAGES[@]}"
   wine wine32:i386 libgl1-mesa-dri:i386 libglx-mesa0:i386
 )
 

@@ -1,6 +1,8 @@
 // A damaged Data/ folder as a user meets it: one message box titled "Error"
 // naming the picture, no card window, and status 0 once the box is
-// dismissed. The native program also writes the box text to stderr.
+// dismissed. The native program also writes the box text to stderr, where
+// the folders it looked in are named too: the working directory's Data/
+// when it has one, and when there is none anywhere, every folder tried.
 #include <filesystem>
 #include <set>
 #include <thread>
@@ -22,6 +24,7 @@ const BadPictureCase BadPictureCases[] = {
     {"Star2Missing", DataDamage::Missing, "Star2.tex"},
     {"SpriteTruncated", DataDamage::Truncated, "Pumaro.texa"},
     {"Star1HeaderOnly", DataDamage::Truncated, "Star1.tex"},
+    {"NoDataFolderAnywhere", DataDamage::NoFolder, ""},
 };
 
 class BadPictureTest : public CardTest {};
@@ -103,13 +106,26 @@ TEST_P(BadPictureTest, OneMessageBoxNamesTheFileAndTheProgramEndsWithZero)
 
         if (build() == Build::Native) {
             const std::string err = Stderr();
-            const std::string path = std::string("Data/") + c.file;
-            EXPECT_NE(err.find(path), std::string::npos) << "stderr does not name " << path << ":\n" << err;
-            for (const char* other : {"Star1.tex", "Star2.tex", "Star3.tex", "Pumaro.texa"})
-                if (std::string(other) != c.file) {
-                    EXPECT_EQ(err.find(other), std::string::npos) << "stderr blames a good file, " << other << ":\n"
-                                                                  << err;
-                }
+            std::vector<std::string> tried = {card_.WorkingDirectory() + "/Data"};
+            if (c.kind == DataDamage::NoFolder) {
+                tried.push_back(card_.ProgramFolder() + "/Data");
+                tried.push_back(std::filesystem::path(card_.ProgramFolder()).parent_path().string() +
+                                "/share/newyear-card/Data");
+                EXPECT_NE(err.find("There is no Data folder"), std::string::npos) << err;
+            } else {
+                const std::string path = std::string("Data/") + c.file;
+                EXPECT_NE(err.find(path), std::string::npos) << "stderr does not name " << path << ":\n" << err;
+                for (const char* other : {"Star1.tex", "Star2.tex", "Star3.tex", "Pumaro.texa"})
+                    if (std::string(other) != c.file) {
+                        EXPECT_EQ(err.find(other), std::string::npos) << "stderr blames a good file, " << other
+                                                                      << ":\n" << err;
+                    }
+            }
+            std::string folders = "Folders looked in for the pictures:";
+            for (const std::string& folder : tried)
+                folders += "\n" + folder;
+            EXPECT_NE(err.find(folders + "\n"), std::string::npos) << "stderr does not name the folders tried,\n"
+                                                                   << folders << "\n:\n" << err;
         }
     }
 }

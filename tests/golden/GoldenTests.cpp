@@ -455,34 +455,54 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"GifUnderAFile", {"--data", "@data", "--gif", "@under-file"}, "not a folder"}),
     [](const ::testing::TestParamInfo<Refusal>& info) { return std::string(info.param.what); });
 
-// A folder without the pictures: card-render says what the program says in
-// its message box, and writes nothing.
-TEST(CardRenderMissingData, GivesTheProgramsMessageAndWritesNothing)
+// card-render reads the pictures from the folder it is given, whatever its
+// name, and its sentences name the files there; it writes nothing then.
+TEST(CardRenderData, NamesTheFilesOfTheFolderGivenAndWritesNothing)
 {
     ScratchFolder scratch;
     fs::create_directory(scratch.path / "empty");
+    fs::copy(DataFolder, scratch.path / "my pictures");
+    fs::resize_file(scratch.path / "my pictures" / "Star2.tex", 100);
 
-    // What the program itself reports when it starts where Data/ is missing.
+    struct Case {
+        std::string data;
+        std::vector<std::string> named; // the files the lines name, in order
+    };
+    const std::string empty = scratch / "empty";
+    const std::string mine = scratch / "my pictures";
+    const Case cases[] = {
+        {empty, {empty + "/Star1.tex", empty + "/Star2.tex", empty + "/Star3.tex", empty + "/Pumaro.texa"}},
+        {empty + "/", {empty + "/Star1.tex", empty + "/Star2.tex", empty + "/Star3.tex", empty + "/Pumaro.texa"}},
+        {mine, {mine + "/Star2.tex"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.data);
+        const ProgramResult run = RunProgram({CardRender, "--data", c.data, "--size", "64x64", "--frames", "1",
+                                              "--out", scratch / "out", "--gif", scratch / "anim.gif"});
+        EXPECT_EQ(run.status, 1);
+        std::vector<std::string> lines;
+        std::string::size_type start = 0;
+        for (std::string::size_type end; (end = run.err.find('\n', start)) != std::string::npos; start = end + 1)
+            lines.push_back(run.err.substr(start, end - start));
+        EXPECT_EQ(start, run.err.size()) << "the last line ends in a newline";
+        ASSERT_EQ(lines.size(), c.named.size()) << run.err;
+        for (size_t i = 0; i < lines.size(); ++i)
+            EXPECT_EQ(lines[i].rfind("Could not load \"" + c.named[i] + "\": ", 0), 0u) << lines[i];
+        EXPECT_FALSE(fs::exists(scratch.path / "out"));
+        EXPECT_FALSE(fs::exists(scratch.path / "anim.gif"));
+    }
+
+    // The same folder, read by the loader directly, gives the same sentences.
     std::string expected;
     {
         OffscreenGL context(16, 16);
         ASSERT_TRUE(context.ok()) << context.error();
-        const fs::path home = fs::current_path();
-        fs::current_path(scratch.path / "empty");
-        EXPECT_FALSE(LoadTextureSet(expected));
+        EXPECT_FALSE(LoadTextureSet(mine, expected));
         DeleteTextureSet();
-        fs::current_path(home);
     }
-    ASSERT_FALSE(expected.empty());
-
-    for (const std::string& data : {scratch / "empty", scratch / "Data"}) {
-        const ProgramResult run = RunProgram({CardRender, "--data", data, "--size", "64x64", "--frames", "1",
-                                              "--out", scratch / "out", "--gif", scratch / "anim.gif"});
-        EXPECT_NE(run.status, 0);
-        EXPECT_EQ(run.err, expected + "\n");
-        EXPECT_FALSE(fs::exists(scratch.path / "out"));
-        EXPECT_FALSE(fs::exists(scratch.path / "anim.gif"));
-    }
+    const ProgramResult run =
+        RunProgram({CardRender, "--data", mine, "--size", "64x64", "--frames", "1", "--out", scratch / "out"});
+    EXPECT_EQ(run.err, expected + "\n");
 }
 
 } // namespace

@@ -145,7 +145,7 @@ int main(int argc, char** argv)
     DrivenCard card;
     card.framesPerSecond = options.framesPerSecond;
     if (!card.Start(options.dataFolder, problem)) {
-        // The program's own words, as it shows them in its message box.
+        // The program's own sentences, naming the files in the folder given.
         std::fprintf(stderr, "%s\n", problem.c_str());
         return 1;
     }

@@ -3,6 +3,8 @@
 // bottom row and is stored first, so the pictures show upright.
 #include "DefaultPictures.h"
 
+#include "TextureOutput.h"
+
 #include <algorithm>
 #include <cmath>
 #include <filesystem>

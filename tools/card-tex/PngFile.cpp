@@ -4,6 +4,8 @@
 
 #include <png.h>
 
+#include "SafeOutput.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -61,8 +63,6 @@ bool ReadPng(const char* path, RgbaImage& image, std::string* problem)
 bool WritePng(const char* path, uint32_t width, uint32_t height, int channels,
               const uint8_t* rows, std::string* problem)
 {
-    const std::string prefix = std::string("Could not write \"") + path + "\": ";
-    const std::string temporary = std::string(path) + ".part";
     png_image png;
     std::memset(&png, 0, sizeof png);
     png.version = PNG_IMAGE_VERSION;
@@ -70,29 +70,15 @@ bool WritePng(const char* path, uint32_t width, uint32_t height, int channels,
     png.height = height;
     png.format = channels == 4 ? PNG_FORMAT_RGBA : PNG_FORMAT_RGB;
 
-    errno = 0;
-    std::FILE* file = std::fopen(temporary.c_str(), "wb");
-    if (!file) {
+    SafeOutput output;
+    if (!output.Open(path, problem))
+        return false;
+    if (!png_image_write_to_stdio(&png, output.File(), 0, rows, 0, nullptr)) {
+        const std::string reason = png.message[0] ? png.message : "the write failed";
+        output.Abort();
         if (problem)
-            *problem = prefix + std::strerror(errno) + ".";
+            *problem = std::string("Could not write \"") + path + "\": " + reason + ".";
         return false;
     }
-    bool written = png_image_write_to_stdio(&png, file, 0, rows, 0, nullptr) != 0;
-    std::string reason = written ? "" : png.message;
-    written = std::fflush(file) == 0 && written;
-    if (std::fclose(file) != 0 && written) {
-        written = false;
-        reason = std::strerror(errno);
-    }
-    if (written && std::rename(temporary.c_str(), path) != 0) {
-        written = false;
-        reason = std::strerror(errno);
-    }
-    if (!written) {
-        std::remove(temporary.c_str());
-        if (problem)
-            *problem = prefix + (reason.empty() ? "the write failed" : reason) + ".";
-        return false;
-    }
-    return true;
+    return output.Commit(problem);
 }

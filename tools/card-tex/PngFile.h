@@ -17,7 +17,7 @@ struct RgbaImage {
 // without a transparency chunk) as 8-bit RGBA.
 bool ReadPng(const char* path, RgbaImage& image, std::string* problem);
 
-// Writes rows top first with 3 (RGB) or 4 (RGBA) channels. The file is made
-// under a temporary name and renamed, so nothing half-written is left.
+// Writes rows top first with 3 (RGB) or 4 (RGBA) channels, through a
+// SafeOutput: nothing half-written is left and only a regular file is replaced.
 bool WritePng(const char* path, uint32_t width, uint32_t height, int channels,
               const uint8_t* rows, std::string* problem);

@@ -10,7 +10,10 @@
 #include "DefaultPictures.h"
 #include "PngFile.h"
 #include "Resample.h"
+#include "SafeOutput.h"
 #include "TextureFile.h"
+#include "TextureOutput.h"
+#include "Version.h"
 
 namespace {
 
@@ -27,6 +30,7 @@ const char* const Usage =
     "  card-tex info FILE                    describe a .tex or .texa file and say whether\n"
     "                                        the card would load it (status 1 if not)\n"
     "  card-tex --help                       show this text\n"
+    "  card-tex --version                    show the version\n"
     "\n"
     "Pictures are stored bottom row first, so a PNG shows upright on the card.\n";
 
@@ -206,12 +210,17 @@ int Info(const std::vector<std::string>& args)
 
 int main(int argc, char** argv)
 {
+    RemoveTemporariesOnSignal();
     if (argc < 2)
         return UsageError("no command given");
     const std::string command = argv[1];
     const std::vector<std::string> args(argv + 2, argv + argc);
     if (command == "--help" || command == "-h" || command == "help") {
         std::fputs(Usage, stdout);
+        return 0;
+    }
+    if (command == "--version") {
+        std::printf("card-tex %s\n", CARD_VERSION);
         return 0;
     }
     if (command == "defaults")

@@ -242,24 +242,40 @@ bool CardRun::Start(const CardProgram& program, const VirtualScreen& screen, con
         *problem = "cannot make a temporary working directory";
         return false;
     }
-    if (!PrepareData(program, directory_->Path(), damage, problem))
-        return false;
+    const bool apart = damage.besideProgram || damage.kind == DataDamage::NoFolder;
+    std::error_code ec;
+    workingDirectory_ = apart ? directory_->Path() + "/elsewhere" : directory_->Path();
+    programFolder_ = apart ? directory_->Path() + "/program" : directory_->Path();
+    std::string executable = program.executable;
+    if (damage.kind == DataDamage::Installed) {
+        workingDirectory_ = "/";
+        programFolder_ = fs::path(program.executable).parent_path().string();
+    } else {
+        fs::create_directories(workingDirectory_, ec);
+        fs::create_directories(programFolder_, ec);
+        if (damage.kind != DataDamage::NoFolder &&
+            !PrepareData(program, damage.besideProgram ? programFolder_ : workingDirectory_, damage, problem))
+            return false;
+        // The Windows program always runs as a copy alone in its folder; the
+        // native one is copied when it must not find the build's Data/.
+        if (program.build == Build::Windows || apart) {
+            executable = (fs::path(programFolder_) / fs::path(program.executable).filename()).string();
+            if (!fs::copy_file(program.executable, executable, ec)) {
+                *problem = "cannot copy " + program.executable + ": " + ec.message();
+                return false;
+            }
+        }
+    }
 
     LaunchRequest launch;
-    launch.workingDirectory = directory_->Path();
+    launch.workingDirectory = workingDirectory_;
     launch.environment = {"DISPLAY=" + screen.DisplayName()};
     if (program.build == Build::Native) {
-        launch.argv = {program.executable};
+        launch.argv = {executable};
     } else {
         if (!SharedWinePrefix(program.wine, &winePrefix_, problem))
             return false;
-        std::error_code ec;
-        const fs::path copy = fs::path(directory_->Path()) / fs::path(program.executable).filename();
-        if (!fs::copy_file(program.executable, copy, ec)) {
-            *problem = "cannot copy " + program.executable + ": " + ec.message();
-            return false;
-        }
-        launch.argv = {program.wine, copy.string()};
+        launch.argv = {program.wine, executable};
         for (const std::string& e : WineEnvironment(winePrefix_))
             launch.environment.push_back(e);
     }

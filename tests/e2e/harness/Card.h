@@ -38,12 +38,17 @@ bool FindCardProgram(Build build, CardProgram* program, std::string* reason);
 // Under CI=true nothing may be skipped.
 bool MissingIsFailure();
 
-// One change to Data/ before a run.
+// One change to Data/ before a run, and where the pictures are. Normally
+// Data/ is in the working directory. BesideProgram puts the program and Data/
+// in one folder and starts it from another, empty one; NoFolder does the same
+// without any Data/; Installed runs the program where it is, from the root
+// folder, so that it must find the pictures of its own install.
 struct DataDamage {
-    enum Kind { Intact, Missing, Truncated, Replaced } kind = Intact;
+    enum Kind { Intact, Missing, Truncated, Replaced, NoFolder, Installed } kind = Intact;
     std::string file;     // e.g. "Star2.tex"
     size_t keepBytes = 0; // for Truncated
     std::string contents; // for Replaced
+    bool besideProgram = false;
 };
 
 // A temporary directory, removed with everything in it at the end.
@@ -78,6 +83,9 @@ public:
     bool Start(const CardProgram& program, const VirtualScreen& screen, const DataDamage& damage,
                std::string* problem, const std::vector<std::string>& extraEnvironment = {});
     ChildProcess& Process() { return *process_; }
+    // Where this run was started and where its program is (absolute).
+    const std::string& WorkingDirectory() const { return workingDirectory_; }
+    const std::string& ProgramFolder() const { return programFolder_; }
     // Waits for the exit; kills the program when the bound passes.
     bool WaitForExit(std::chrono::milliseconds bound, ExitStatus* status);
     void Stop();
@@ -86,6 +94,8 @@ private:
     CardProgram program_;
     std::unique_ptr<TempDirectory> directory_;
     std::string winePrefix_;
+    std::string workingDirectory_;
+    std::string programFolder_;
     std::unique_ptr<ChildProcess> process_ = std::make_unique<ChildProcess>();
     bool started_ = false;
 };

@@ -15,8 +15,12 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+
 #include "PngFile.h"
 #include "TextureFile.h"
+#include "TextureOutput.h"
 
 namespace {
 
@@ -88,7 +92,16 @@ protected:
         EXPECT_TRUE(run.out.empty()) << run.out;
         if (!output.empty()) {
             EXPECT_FALSE(fs::exists(output));
-            EXPECT_FALSE(fs::exists(output + ".part"));
+            ExpectNoTemporaries();
+        }
+    }
+
+    // No temporary file of a write is left in the test folder.
+    void ExpectNoTemporaries() const
+    {
+        for (const auto& entry : fs::directory_iterator(dir)) {
+            const std::string name = entry.path().filename().string();
+            EXPECT_FALSE(name[0] == '.' && name.size() > 5 && name.substr(name.size() - 5) == ".part") << name;
         }
     }
 
@@ -333,6 +346,47 @@ TEST_F(CardTexTest, BadInputFailsCleanly)
     const CommandResult help = CardTex({"--help"});
     EXPECT_EQ(help.status, 0);
     EXPECT_NE(help.out.find("card-tex from-png [--size N] IN.png OUT"), std::string::npos);
+}
+
+// Output paths that name something other than a file are refused and left
+// exactly as they were; a person's own OUT.part is never touched.
+TEST_F(CardTexTest, OutputsThatAreNotFilesAreLeftAlone)
+{
+    ASSERT_TRUE(WriteRgbaPng(At("ok.png"), 1, 1, {1, 2, 3, 4}));
+    ASSERT_EQ(CardTex({"from-png", At("ok.png"), At("ok.texa")}).status, 0);
+    ASSERT_EQ(mknod(At("null.tex").c_str(), S_IFCHR | 0666, makedev(1, 3)), 0) << "the tests run as root";
+    ASSERT_EQ(mknod(At("null.png").c_str(), S_IFCHR | 0666, makedev(1, 3)), 0);
+    fs::create_directory(At("empty.tex"));
+    fs::create_directory(At("empty.png"));
+    const struct {
+        std::vector<std::string> args;
+        const char* target;
+        const char* kind;
+    } cases[] = {
+        {{"from-png", At("ok.png"), At("null.tex")}, "null.tex", "a character device"},
+        {{"to-png", At("ok.texa"), At("null.png")}, "null.png", "a character device"},
+        {{"from-png", At("ok.png"), At("empty.tex")}, "empty.tex", "a folder"},
+        {{"to-png", At("ok.texa"), At("empty.png")}, "empty.png", "a folder"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.target);
+        const CommandResult run = CardTex(c.args);
+        ExpectCleanFailure(run, "", std::string("\"") + At(c.target) + "\": it is " + c.kind + ", not a file.");
+        ExpectNoTemporaries();
+    }
+    EXPECT_TRUE(fs::is_character_file(At("null.tex")));
+    EXPECT_TRUE(fs::is_character_file(At("null.png")));
+    EXPECT_TRUE(fs::is_directory(At("empty.tex")));
+    EXPECT_TRUE(fs::is_empty(At("empty.png")));
+
+    std::ofstream(At("mine.tex.part")) << "a person's file";
+    std::ofstream(At("mine.png.part")) << "another";
+    ASSERT_EQ(CardTex({"from-png", At("ok.png"), At("mine.tex")}).status, 0);
+    ASSERT_EQ(CardTex({"to-png", At("ok.texa"), At("mine.png")}).status, 0);
+    EXPECT_EQ(ReadText(At("mine.tex.part")), "a person's file");
+    EXPECT_EQ(ReadText(At("mine.png.part")), "another");
+    EXPECT_EQ(ReadBytes(At("mine.tex")).size(), 4u + 3);
+    ExpectNoTemporaries();
 }
 
 // The defaults: deterministic, the stated sizes, glows that are black on

@@ -1,0 +1,129 @@
+// The card started from somewhere else than its own folder, as a shortcut
+// with another "Start in" folder or a menu entry starts it: the Windows
+// program under Wine and the native one find Data/ beside themselves, and
+// the native program installed with cmake --install, or unpacked from its
+// Debian package, finds its installed pictures when started from /.
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "CardTest.h"
+
+namespace e2e {
+namespace {
+
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+
+std::string Setting(const char* name)
+{
+    const char* value = std::getenv(name);
+    return value ? value : "";
+}
+
+std::string ReadText(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// Runs a command that must succeed; returns its standard output.
+std::string MustRun(const std::vector<std::string>& argv, std::chrono::milliseconds bound = 120s)
+{
+    LaunchRequest launch;
+    launch.argv = argv;
+    ExitStatus status;
+    std::string out, err;
+    const bool ended = RunCommand(launch, bound, &status, &out, &err);
+    EXPECT_TRUE(ended && status.exited && status.code == 0)
+        << argv[0] << " " << (argv.size() > 1 ? argv[1] : "") << " failed (" << status.ToString() << "):\n"
+        << err;
+    return out;
+}
+
+class StartedElsewhereTest : public CardTest {};
+
+TEST_P(StartedElsewhereTest, FindsDataBesideTheProgram)
+{
+    ASSERT_NO_FATAL_FAILURE(StartScreen(800, 600));
+    DataDamage layout;
+    layout.besideProgram = true;
+    ASSERT_NO_FATAL_FAILURE(StartCard(layout));
+    ASSERT_FALSE(fs::exists(fs::path(card_.WorkingDirectory()) / "Data"));
+    WindowInfo window;
+    ASSERT_NO_FATAL_FAILURE(WaitForCardWindow(&window));
+    ASSERT_NO_FATAL_FAILURE(EndWithEscape(window));
+}
+
+INSTANTIATE_TEST_SUITE_P(Programs, StartedElsewhereTest, CARD_BUILDS, ParamName);
+
+// The installed native program: where it comes from, and what the install
+// must hold beside it.
+struct InstallCase {
+    const char* name;
+    bool debianPackage; // unpacked from the .deb (under usr/) instead of cmake --install
+};
+
+class InstalledProgramTest : public CardTest {};
+
+TEST_P(InstalledProgramTest, StartedFromTheRootShowsTheCardWithItsDesktopEntryAndIcon)
+{
+    const std::string build = Setting("CARD_NATIVE_BUILD_DIR");
+    const std::string cmake = Setting("CARD_CMAKE");
+    const std::string cpack = Setting("CARD_CPACK");
+    ASSERT_FALSE(build.empty() || cmake.empty() || cpack.empty()) << "run through ctest";
+    for (const InstallCase c : {InstallCase{"cmake --install", false}, InstallCase{"Debian package", true}}) {
+        SCOPED_TRACE(c.name);
+        card_.Stop();
+        x_.Close();
+        screen_.Stop();
+        ASSERT_NO_FATAL_FAILURE(StartScreen(800, 600));
+
+        TempDirectory place("card-e2e-install");
+        fs::path prefix = fs::path(place.Path()) / "prefix";
+        if (!c.debianPackage) {
+            MustRun({cmake, "--install", build, "--prefix", prefix.string()});
+        } else {
+            const fs::path packages = fs::path(place.Path()) / "packages";
+            MustRun({cpack, "-G", "DEB", "-B", packages.string(), "--config", build + "/CPackConfig.cmake"});
+            fs::path deb;
+            for (const auto& entry : fs::directory_iterator(packages))
+                if (entry.path().extension() == ".deb")
+                    deb = entry.path();
+            ASSERT_FALSE(deb.empty()) << "cpack wrote no .deb";
+            EXPECT_EQ(MustRun({"dpkg-deb", "--field", deb.string(), "Maintainer"}), "newyear-card authors\n");
+            const std::string depends = MustRun({"dpkg-deb", "--field", deb.string(), "Depends"});
+            for (const char* library : {"libsdl2-2.0-0", "libpng16-16", "libc6"})
+                EXPECT_NE(depends.find(library), std::string::npos) << "does not depend on " << library << ": "
+                                                                     << depends;
+            MustRun({"dpkg-deb", "-x", deb.string(), (fs::path(place.Path()) / "root").string()});
+            prefix = fs::path(place.Path()) / "root" / "usr";
+        }
+        ASSERT_FALSE(HasFatalFailure());
+        for (const char* file : {"bin/newyear-card", "bin/card-tex", "bin/card-render",
+                                 "share/newyear-card/Data/Pumaro.texa", "share/icons/hicolor/48x48/apps/newyear-card.png",
+                                 "share/icons/hicolor/128x128/apps/newyear-card.png",
+                                 "share/doc/newyear-card/copyright"})
+            EXPECT_TRUE(fs::is_regular_file(prefix / file)) << "the install lacks " << file;
+        const std::string entry = ReadText(prefix / "share/applications/newyear-card.desktop");
+        for (const char* line : {"[Desktop Entry]\n", "\nType=Application\n", "\nExec=newyear-card\n",
+                                 "\nIcon=newyear-card\n", "\nTerminal=false\n"})
+            EXPECT_NE(entry.find(line), std::string::npos) << "the desktop entry lacks " << line << entry;
+        EXPECT_NE(ReadText(prefix / "share/doc/newyear-card/copyright").find("MIT License"), std::string::npos);
+
+        CardProgram installed = program_;
+        installed.executable = (prefix / "bin/newyear-card").string();
+        DataDamage layout;
+        layout.kind = DataDamage::Installed;
+        std::string problem;
+        ASSERT_TRUE(card_.Start(installed, screen_, layout, &problem)) << problem;
+        WindowInfo window;
+        ASSERT_NO_FATAL_FAILURE(WaitForCardWindow(&window));
+        ASSERT_NO_FATAL_FAILURE(EndWithEscape(window));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Programs, InstalledProgramTest, ::testing::Values(Build::Native), ParamName);
+
+} // namespace
+} // namespace e2e
