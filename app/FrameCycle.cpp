@@ -6,23 +6,20 @@
 #include "Scene.h"
 #include "Shell.h"
 
-float FrameDelta = 1.0f / 60.0f;
-int64_t CounterFrequency = 0;
-int64_t PreviousCounter = 0;
-UINT FrameTimerId = 0;
+ShellState TheShell;
 
 LRESULT RunFrame()
 {
     glClearColor(0.0f, 0.0f, 0.2f, 0.0f);
     glClear(GL_COLOR_BUFFER_BIT);
-    UpdateScene(FrameDelta);
+    UpdateScene(TheShell.FrameDelta);
     DrawScene();
     SwapBuffers(WindowDC);
 
     LARGE_INTEGER now;
     QueryPerformanceCounter(&now);
-    FrameDelta = ElapsedSeconds(now.QuadPart, PreviousCounter);
-    PreviousCounter = now.QuadPart;
+    TheShell.FrameDelta = ElapsedSeconds(now.QuadPart, TheShell.PreviousCounter);
+    TheShell.PreviousCounter = now.QuadPart;
     // No BeginPaint/EndPaint/ValidateRect: the update region stays non-empty.
     return 0;
 }
@@ -30,11 +27,12 @@ LRESULT RunFrame()
 float ElapsedSeconds(int64_t now, int64_t previous)
 {
     const int64_t difference = now - previous;
-    return static_cast<float>(static_cast<double>(difference) / static_cast<double>(CounterFrequency));
+    return static_cast<float>(static_cast<double>(difference) / static_cast<double>(TheShell.CounterFrequency));
 }
 
 void CALLBACK FrameTimerCallback(UINT, UINT, DWORD_PTR, DWORD_PTR, DWORD_PTR)
 {
-    // Runs on the timer thread; MainWindow was set before the timer started.
+    // Would run on the timer thread (the card's 0 ms request is refused);
+    // MainWindow is set before the timer is asked for and never changes.
     InvalidateRect(MainWindow, nullptr, FALSE);
 }

@@ -7,7 +7,6 @@ const char* const WindowClassName = "Display3D";
 const char* const WindowTitle = "Happy New Year, Tarmoven!!! :)";
 
 HWND MainWindow = nullptr;
-bool StartupProblemShown = false;
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE /*previousInstance*/, LPSTR /*commandLine*/, int showCommand)
 {
@@ -38,7 +37,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE /*previousInstance*/, LPSTR /*c
     if (!window) {
         // Nothing would ever end the loop without a window, so stop here. A
         // start-up that refused to go on has already said why.
-        if (!StartupProblemShown)
+        if (!TheShell.StartupProblemShown)
             MessageBoxA(nullptr, "Could not create the window of the card.", "Error", MB_OK);
         return 0;
     }

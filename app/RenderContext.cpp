@@ -46,30 +46,33 @@ LRESULT StartUp(HWND window)
     std::string problems;
     if (!LoadCardPictures(problems)) {
         MessageBoxA(nullptr, problems.c_str(), "Error", MB_OK);
-        StartupProblemShown = true;
+        TheShell.StartupProblemShown = true;
         return -1;
     }
 
     InitScene();
     SceneInitialised = true;
 
-    FrameTimerId = timeSetEvent(0, 0, FrameTimerCallback, 0, TIME_PERIODIC);
+    // The card has always asked for a 0 ms delay, below the 1 ms that Windows
+    // accepts, so this gives 0 and no timer runs; the request stays as it is,
+    // since the frames never depended on it.
+    TheShell.FrameTimerId = timeSetEvent(0, 0, FrameTimerCallback, 0, TIME_PERIODIC);
     ShowCursor(FALSE);
-    LastBurstTick = GetTickCount();
+    TheScene.LastBurstTick = GetTickCount();
 
     LARGE_INTEGER counter;
     QueryPerformanceFrequency(&counter);
-    CounterFrequency = counter.QuadPart;
+    TheShell.CounterFrequency = counter.QuadPart;
     QueryPerformanceCounter(&counter);
-    PreviousCounter = counter.QuadPart;
-    FrameDelta = 1.0f / 60.0f;
+    TheShell.PreviousCounter = counter.QuadPart;
+    TheShell.FrameDelta = 1.0f / 60.0f;
     return 0;
 }
 
 LRESULT TearDown()
 {
-    timeKillEvent(FrameTimerId);
-    FrameTimerId = 0;
+    timeKillEvent(TheShell.FrameTimerId);
+    TheShell.FrameTimerId = 0;
     if (SceneInitialised) {
         ReleaseScene();
         SceneInitialised = false;

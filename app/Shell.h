@@ -1,7 +1,9 @@
 // The application shell: the entry point, the one window, its rendering
 // context and the frame cycle with its clock. Everything here runs on the
-// main thread, except FrameTimerCallback, which runs on the timer thread and
-// only reads MainWindow.
+// main thread. FrameTimerCallback is written for the multimedia-timer thread
+// and would only read MainWindow, but the timer is asked for with a 0 ms
+// delay, which Windows refuses: it never runs, and the paint loop alone
+// drives the frames.
 #pragma once
 
 #include <cstdint>
@@ -16,15 +18,19 @@ extern HWND MainWindow;
 extern HDC WindowDC;
 extern HGLRC RenderContext;
 
-// The frame clock.
-extern float FrameDelta;          // seconds between the two latest swaps; 1/60 at first
-extern int64_t CounterFrequency;  // performance-counter ticks per second
-extern int64_t PreviousCounter;   // counter reading right after the latest swap
-extern UINT FrameTimerId;         // periodic timer, stopped at teardown
-
-// True once something has told the user why the card cannot start, so that
-// WinMain never shows a second message box for the same failure.
-extern bool StartupProblemShown;
+// The shell's own state besides the window and its contexts: the frame
+// clock, the frame timer and the start-up-problem flag. ShellState{} is the
+// state before start-up, so a test starts again with TheShell = ShellState{}.
+struct ShellState {
+    float FrameDelta = 1.0f / 60.0f; // seconds between the two latest swaps; 1/60 at first
+    int64_t CounterFrequency = 0;    // performance-counter ticks per second
+    int64_t PreviousCounter = 0;     // counter reading right after the latest swap
+    UINT FrameTimerId = 0;           // the periodic timer (0: refused), killed at teardown
+    // True once something has told the user why the card cannot start, so
+    // that WinMain never shows a second message box for the same failure.
+    bool StartupProblemShown = false;
+};
+extern ShellState TheShell;
 
 LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 

@@ -63,7 +63,13 @@ bool EnsureDisplay(Headless& h)
     return h.gl.config != nullptr;
 }
 
-HWND Target(HWND hwnd) { return hwnd ? hwnd : CoreFirstWindow(); }
+HWND Target(HWND hwnd)
+{
+    if (hwnd)
+        return hwnd;
+    const std::vector<CoreWindowView> windows = CoreWindows();
+    return windows.empty() ? nullptr : windows.front().hwnd;
+}
 
 void Inject(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 {
@@ -255,6 +261,12 @@ unsigned HeadlessSwapCount()
 }
 
 int HeadlessCursorCount() { return CoreCursorCount(); }
+
+std::vector<HeadlessWindow> HeadlessWindows() { return CoreWindows(); }
+
+bool HeadlessTakeMessage(MSG* msg) { return CoreTakeMessage(msg); }
+
+void HeadlessClearPaintDue(HWND hwnd) { CoreClearPaintDue(hwnd); }
 
 bool HeadlessCursorVisible()
 {

@@ -1,8 +1,11 @@
 // Test control of the headless backend: reset between tests, the screen
-// size, window-system input to inject, and what the shell did (message
-// boxes, buffer swaps, cursor count, pixels of the current context).
+// size, window-system input to inject, and what the shell did (its windows
+// and their queue, message boxes, buffer swaps, cursor count, pixels of the
+// current context). Tests look inside through these, not through Win32
+// functions the program itself never calls.
 #pragma once
 
+#include "CoreState.h"
 #include "Win32Platform.h"
 
 #include <functional>
@@ -15,7 +18,7 @@ struct HeadlessMessageBox {
 };
 
 // Destroys every window and context without delivering messages, forgets
-// the window classes, empties the queues, stops the timers, and clears the
+// the window classes, empties the queue, stops the timers, and clears the
 // cursor count, the message boxes, the swap count and the swap hook. The
 // screen size goes back to 1024 x 768.
 void HeadlessReset();
@@ -29,6 +32,17 @@ void HeadlessSetScreenSize(int width, int height);
 void HeadlessInjectKeyDown(HWND hwnd, WPARAM virtualKey, bool repeat, bool alt = false);
 void HeadlessInjectKeyUp(HWND hwnd, WPARAM virtualKey, bool alt = false);
 void HeadlessInjectCloseRequest(HWND hwnd);
+
+// The windows that exist (one being destroyed until its WM_DESTROY has been
+// handled), oldest first: handle, class, title, rectangle, whether shown and
+// whether a paint is due.
+typedef CoreWindowView HeadlessWindow;
+std::vector<HeadlessWindow> HeadlessWindows();
+// The message GetMessageA would hand out next, taken off the queue; false at
+// once when nothing is due, where GetMessageA would wait.
+bool HeadlessTakeMessage(MSG* msg);
+// Empties the window's update region, which the card itself never does.
+void HeadlessClearPaintDue(HWND hwnd);
 
 std::vector<HeadlessMessageBox> HeadlessMessageBoxes();
 unsigned HeadlessSwapCount();

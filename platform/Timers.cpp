@@ -1,6 +1,9 @@
-// The multimedia timer: each event runs its callback on its own thread, at
-// fixed multiples of the delay from its start, until it is killed. Killing
-// waits for that thread, so no callback runs once timeKillEvent returns.
+// The multimedia timer, periodic events with a callback function as the card
+// asks for: each event runs its callback on its own thread, at fixed
+// multiples of the delay from its start, until it is killed. Killing waits
+// for that thread, so no callback runs once timeKillEvent returns. Delays
+// outside Windows' range are refused as Windows refuses them; the card's own
+// 0 ms is one of those.
 #include "Win32Platform.h"
 
 #include <chrono>
@@ -39,8 +42,7 @@ TimerTable& Timers()
     return *table;
 }
 
-void RunTimer(std::shared_ptr<TimerEvent> event, UINT id, UINT delay, bool periodic, LPTIMECALLBACK callback,
-              DWORD_PTR user)
+void RunTimer(std::shared_ptr<TimerEvent> event, UINT id, UINT delay, LPTIMECALLBACK callback, DWORD_PTR user)
 {
     using Clock = std::chrono::steady_clock;
     const auto period = std::chrono::milliseconds(delay);
@@ -52,8 +54,6 @@ void RunTimer(std::shared_ptr<TimerEvent> event, UINT id, UINT delay, bool perio
         lock.unlock();
         callback(id, 0, user, 0, 0);
         lock.lock();
-        if (!periodic)
-            return;
         due += period;
         // After a callback that overran whole periods, skip the missed ones
         // instead of firing them back to back.
@@ -102,8 +102,9 @@ extern "C" {
 
 MMRESULT WINAPI timeSetEvent(UINT uDelay, UINT, LPTIMECALLBACK lpTimeProc, DWORD_PTR dwUser, UINT fuEvent)
 {
-    // Only callback functions are offered; the event-object forms are not.
-    if (uDelay < MinimumDelay || uDelay > MaximumDelay || !lpTimeProc || (fuEvent & 0x0030))
+    // Only periodic callbacks are offered; one-shot events and the
+    // event-object forms are not.
+    if (uDelay < MinimumDelay || uDelay > MaximumDelay || !lpTimeProc || fuEvent != TIME_PERIODIC)
         return 0;
     auto event = std::make_shared<TimerEvent>();
     TimerTable& table = Timers();
@@ -111,10 +112,9 @@ MMRESULT WINAPI timeSetEvent(UINT uDelay, UINT, LPTIMECALLBACK lpTimeProc, DWORD
     UINT id = table.nextId++;
     if (table.nextId == 0)
         table.nextId = 1;
-    bool periodic = (fuEvent & TIME_PERIODIC) != 0;
     // The thread is started under the table's lock, so a kill of this id
     // cannot come before the thread object is in place.
-    event->thread = std::thread(RunTimer, event, id, uDelay, periodic, lpTimeProc, dwUser);
+    event->thread = std::thread(RunTimer, event, id, uDelay, lpTimeProc, dwUser);
     table.events[id] = event;
     return id;
 }

@@ -1,6 +1,44 @@
 // The Win32 subset that the card's shell calls, declared for Linux with the
 // values and signatures that Windows documents, so that the same app code
-// compiles unchanged. The implementation lives in this folder (core + backend).
+// compiles unchanged. The implementation lives in this folder (core +
+// backend); a backend for another system provides exactly this list.
+//
+// The contract: each function the shell calls, and what the shell relies on
+// from it (the arguments are the ones the shell passes).
+//   WinMain                   the program's; main calls it with an instance, an empty command line and SW_SHOWDEFAULT
+//   LoadIconA                 (nullptr, IDI_APPLICATION): a handle; nothing draws with it
+//   LoadCursorA               (nullptr, IDC_ARROW): a handle; the card hides the cursor
+//   GetStockObject            WHITE_BRUSH: a handle; the window is never erased with it
+//   RegisterClassExA          records name and procedure; 0 for a name already registered (any case) or a record without size, name or procedure
+//   MessageBoxA               writes "caption: text" to standard error, shows the box where there is a display, returns IDOK once it is closed
+//   GetSystemMetrics          SM_CXSCREEN, SM_CYSCREEN: the primary screen's size in pixels
+//   CreateWindowExA           a hidden borderless window of the class at the rectangle given; WM_CREATE is sent inside the call; -1 from it destroys the window (WM_DESTROY) and gives nullptr
+//   ShowWindow                any command but SW_HIDE shows the window and makes a paint due
+//   UpdateWindow              a shown window with a paint due gets WM_PAINT inside the call
+//   GetMessageA               (msg, nullptr, 0, 0): waits without spinning, then hands out window-system input in order, then WM_QUIT (returns FALSE), then WM_PAINT for a shown window with a paint due; a paint stays due until the window is hidden or destroyed
+//   TranslateMessage          nothing the card sees (no character messages)
+//   DispatchMessageA          calls the window's procedure and returns its result
+//   SendMessageA              calls the window's procedure at once and returns its result; 0 for a window that is gone
+//   DefWindowProcA            WM_CLOSE destroys the window (WM_DESTROY before the call returns); WM_SYSKEYDOWN of Alt+F4 becomes WM_SYSCOMMAND SC_CLOSE, which becomes WM_CLOSE; 0 for everything else
+//   PostQuitMessage           the next GetMessageA without input due gives WM_QUIT with the code
+//   ShowCursor                adds 1 (TRUE) or -1 (FALSE) to the display count and returns it; the cursor shows while the count is 0 or more
+//   InvalidateRect            (window, nullptr, FALSE), also from the timer thread: a paint is due and a waiting GetMessageA wakes
+//   GetDC                     the window's device context, valid until the window is destroyed
+//   ReleaseDC                 1 for the window's own device context
+//   ChoosePixelFormat         the card's request (version 1, RGBA, double-buffered, window, OpenGL): format 1; 0 for a record of the wrong size or version
+//   SetPixelFormat            format 1, once per window: TRUE; anything else FALSE
+//   wglCreateContext          an OpenGL compatibility context for a window with its pixel format, not yet current; nullptr when none can be made
+//   wglMakeCurrent            (dc, rc) makes it current, and the viewport is the window's client area at the first bind; (nullptr, nullptr) releases it
+//   wglDeleteContext          deletes a context, released first if current; FALSE for one unknown
+//   SwapBuffers               shows the frame drawn, without waiting for the vertical blank
+//   GetModuleFileNameA        (nullptr, buffer, size): the program's own path, truncated and terminated as Windows does when it does not fit
+//   GetCurrentDirectoryA      the working directory; too small a buffer gives the size needed, terminator included
+//   GetFileAttributesA        FILE_ATTRIBUTE_DIRECTORY for a folder, FILE_ATTRIBUTE_NORMAL for anything else, INVALID_FILE_ATTRIBUTES when nothing is there
+//   GetTickCount              milliseconds of a monotonic clock, wrapping at 2^32
+//   QueryPerformanceFrequency a fixed number of counts per second
+//   QueryPerformanceCounter   a count that never decreases
+//   timeSetEvent              TIME_PERIODIC with 1..1000000 ms: the callback on a thread of its own every delay until killed; 0 ms (what the card passes) is refused with 0, as Windows refuses it
+//   timeKillEvent             stops the timer, with no callback after it returns; MMSYSERR_INVALPARAM for an unknown id, 0 included
 #pragma once
 
 #include <cstddef>
@@ -18,11 +56,9 @@ typedef unsigned char BYTE;
 typedef uint16_t WORD;
 typedef uint32_t DWORD;
 typedef unsigned int UINT;
-typedef int INT;
 typedef int32_t LONG;
 typedef int64_t LONGLONG;
 typedef WORD ATOM;
-typedef char CHAR;
 typedef char* LPSTR;
 typedef const char* LPCSTR;
 typedef void* LPVOID;
@@ -45,7 +81,6 @@ typedef UINT MMRESULT;
 #define CARD_DECLARE_HANDLE(name) \
     struct name##__;              \
     typedef struct name##__* name
-typedef void* HANDLE;
 CARD_DECLARE_HANDLE(HINSTANCE);
 CARD_DECLARE_HANDLE(HWND);
 CARD_DECLARE_HANDLE(HDC);
@@ -62,10 +97,7 @@ typedef LRESULT(CALLBACK* WNDPROC)(HWND, UINT, WPARAM, LPARAM);
 typedef void(CALLBACK TIMECALLBACK)(UINT uTimerID, UINT uMsg, DWORD_PTR dwUser, DWORD_PTR dw1, DWORD_PTR dw2);
 typedef TIMECALLBACK* LPTIMECALLBACK;
 
-#define LOWORD(l) ((WORD)(((DWORD_PTR)(l)) & 0xffff))
-#define HIWORD(l) ((WORD)((((DWORD_PTR)(l)) >> 16) & 0xffff))
 #define MAKEINTRESOURCEA(i) ((LPSTR)((uintptr_t)((WORD)(i))))
-#define MAKEINTATOM(i) ((LPSTR)((uintptr_t)((WORD)(i))))
 
 struct RECT {
     LONG left;
@@ -73,7 +105,6 @@ struct RECT {
     LONG right;
     LONG bottom;
 };
-typedef RECT* LPRECT;
 
 struct POINT {
     LONG x;
@@ -103,22 +134,6 @@ struct WNDCLASSEXA {
     LPCSTR lpszMenuName;
     LPCSTR lpszClassName;
     HICON hIconSm;
-};
-
-// What WM_CREATE's lParam points to.
-struct CREATESTRUCTA {
-    LPVOID lpCreateParams;
-    HINSTANCE hInstance;
-    HMENU hMenu;
-    HWND hwndParent;
-    int cy;
-    int cx;
-    int y;
-    int x;
-    LONG style;
-    LPCSTR lpszName;
-    LPCSTR lpszClass;
-    DWORD dwExStyle;
 };
 
 struct PIXELFORMATDESCRIPTOR {
@@ -164,31 +179,17 @@ union LARGE_INTEGER {
 };
 
 // Window messages.
-#define WM_NULL 0x0000
 #define WM_CREATE 0x0001
 #define WM_DESTROY 0x0002
-#define WM_MOVE 0x0003
-#define WM_SIZE 0x0005
-#define WM_ACTIVATE 0x0006
-#define WM_SETFOCUS 0x0007
-#define WM_KILLFOCUS 0x0008
 #define WM_PAINT 0x000F
 #define WM_CLOSE 0x0010
 #define WM_QUIT 0x0012
-#define WM_ERASEBKGND 0x0014
-#define WM_SHOWWINDOW 0x0018
-#define WM_NCCREATE 0x0081
-#define WM_NCDESTROY 0x0082
 #define WM_KEYDOWN 0x0100
 #define WM_KEYUP 0x0101
-#define WM_CHAR 0x0102
 #define WM_SYSKEYDOWN 0x0104
 #define WM_SYSKEYUP 0x0105
-#define WM_SYSCHAR 0x0106
 #define WM_SYSCOMMAND 0x0112
-#define WM_TIMER 0x0113
 #define WM_USER 0x0400
-#define WM_APP 0x8000
 
 #define SC_CLOSE 0xF060
 
@@ -235,72 +236,37 @@ union LARGE_INTEGER {
 // Class and window styles.
 #define CS_VREDRAW 0x0001
 #define CS_HREDRAW 0x0002
-#define CS_OWNDC 0x0020
-#define WS_OVERLAPPED 0x00000000
 #define WS_POPUP 0x80000000
-#define WS_VISIBLE 0x10000000
-#define WS_CAPTION 0x00C00000
-#define WS_SYSMENU 0x00080000
-#define CW_USEDEFAULT ((int)0x80000000)
 
 // ShowWindow commands.
 #define SW_HIDE 0
-#define SW_SHOWNORMAL 1
-#define SW_NORMAL 1
-#define SW_SHOWMINIMIZED 2
-#define SW_SHOWMAXIMIZED 3
-#define SW_MAXIMIZE 3
-#define SW_SHOWNOACTIVATE 4
 #define SW_SHOW 5
-#define SW_MINIMIZE 6
-#define SW_SHOWMINNOACTIVE 7
-#define SW_SHOWNA 8
-#define SW_RESTORE 9
 #define SW_SHOWDEFAULT 10
 
 #define SM_CXSCREEN 0
 #define SM_CYSCREEN 1
 
 #define WHITE_BRUSH 0
-#define BLACK_BRUSH 4
 
 #define IDI_APPLICATION MAKEINTRESOURCEA(32512)
 #define IDC_ARROW MAKEINTRESOURCEA(32512)
 
 #define MB_OK 0x00000000
-#define MB_ICONERROR 0x00000010
-#define MB_ICONHAND 0x00000010
-#define MB_ICONWARNING 0x00000030
-#define MB_ICONINFORMATION 0x00000040
 #define IDOK 1
 
-#define PM_NOREMOVE 0x0000
-#define PM_REMOVE 0x0001
-
 #define PFD_DOUBLEBUFFER 0x00000001
-#define PFD_STEREO 0x00000002
 #define PFD_DRAW_TO_WINDOW 0x00000004
-#define PFD_DRAW_TO_BITMAP 0x00000008
-#define PFD_SUPPORT_GDI 0x00000010
 #define PFD_SUPPORT_OPENGL 0x00000020
 #define PFD_TYPE_RGBA 0
-#define PFD_TYPE_COLORINDEX 1
-#define PFD_MAIN_PLANE 0
 
 #define INVALID_FILE_ATTRIBUTES ((DWORD)0xFFFFFFFF)
 #define FILE_ATTRIBUTE_DIRECTORY 0x00000010
 #define FILE_ATTRIBUTE_NORMAL 0x00000080
 
 // Multimedia timer.
-#define TIME_ONESHOT 0x0000
 #define TIME_PERIODIC 0x0001
-#define TIME_CALLBACK_FUNCTION 0x0000
-#define TIME_KILL_SYNCHRONOUS 0x0100
-#define MMSYSERR_NOERROR 0
 #define MMSYSERR_INVALPARAM 11
 #define TIMERR_NOERROR 0
-#define TIMERR_BASE 96
-#define TIMERR_NOCANDO (TIMERR_BASE + 1)
 
 extern "C" {
 
@@ -311,30 +277,20 @@ HICON WINAPI LoadIconA(HINSTANCE hInstance, LPCSTR lpIconName);
 HCURSOR WINAPI LoadCursorA(HINSTANCE hInstance, LPCSTR lpCursorName);
 HGDIOBJ WINAPI GetStockObject(int i);
 ATOM WINAPI RegisterClassExA(const WNDCLASSEXA* wc);
-BOOL WINAPI UnregisterClassA(LPCSTR lpClassName, HINSTANCE hInstance);
 int WINAPI MessageBoxA(HWND hWnd, LPCSTR lpText, LPCSTR lpCaption, UINT uType);
 int WINAPI GetSystemMetrics(int nIndex);
 
 HWND WINAPI CreateWindowExA(DWORD dwExStyle, LPCSTR lpClassName, LPCSTR lpWindowName, DWORD dwStyle, int X, int Y,
                             int nWidth, int nHeight, HWND hWndParent, HMENU hMenu, HINSTANCE hInstance,
                             LPVOID lpParam);
-BOOL WINAPI DestroyWindow(HWND hWnd);
 BOOL WINAPI ShowWindow(HWND hWnd, int nCmdShow);
 BOOL WINAPI UpdateWindow(HWND hWnd);
-BOOL WINAPI IsWindow(HWND hWnd);
-HWND WINAPI FindWindowA(LPCSTR lpClassName, LPCSTR lpWindowName);
-int WINAPI GetWindowTextA(HWND hWnd, LPSTR lpString, int nMaxCount);
-BOOL WINAPI GetClientRect(HWND hWnd, LPRECT lpRect);
-BOOL WINAPI GetWindowRect(HWND hWnd, LPRECT lpRect);
 BOOL WINAPI InvalidateRect(HWND hWnd, const RECT* lpRect, BOOL bErase);
-BOOL WINAPI ValidateRect(HWND hWnd, const RECT* lpRect);
 
 BOOL WINAPI GetMessageA(LPMSG lpMsg, HWND hWnd, UINT wMsgFilterMin, UINT wMsgFilterMax);
-BOOL WINAPI PeekMessageA(LPMSG lpMsg, HWND hWnd, UINT wMsgFilterMin, UINT wMsgFilterMax, UINT wRemoveMsg);
 BOOL WINAPI TranslateMessage(const MSG* lpMsg);
 LRESULT WINAPI DispatchMessageA(const MSG* lpMsg);
 LRESULT WINAPI SendMessageA(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam);
-BOOL WINAPI PostMessageA(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam);
 LRESULT WINAPI DefWindowProcA(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam);
 void WINAPI PostQuitMessage(int nExitCode);
 int WINAPI ShowCursor(BOOL bShow);

@@ -1,8 +1,11 @@
-// The shared window core: class registry, window records, each thread's
-// message queue (posted messages, translated input, the quit flag),
-// paint-when-idle, synchronous send, default handling, device and rendering
-// context handles, cursor count and message boxes. The window system itself
-// is behind Backend.h.
+// The shared window core: class registry, window records, the message queue
+// (window-system input, the quit flag, paint-when-idle), synchronous send,
+// default handling, device and rendering context handles, cursor count and
+// message boxes. The window system itself is behind Backend.h.
+//
+// One thread runs the windows, the loop and OpenGL, as in the card; the only
+// call that may come from another thread is InvalidateRect, from a timer
+// callback.
 #include "Backend.h"
 #include "CoreState.h"
 
@@ -12,10 +15,8 @@
 #include <cstdio>
 #include <deque>
 #include <map>
-#include <memory>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 void KillAllTimers();
@@ -24,17 +25,14 @@ namespace {
 
 struct ClassRecord {
     std::string name;
-    ATOM atom;
     WNDPROC proc;
 };
 
 struct WindowRecord {
     std::string className;
     std::string title;
-    DWORD style = 0;
     RECT rect{};
     WNDPROC proc = nullptr;
-    std::thread::id owner;
     BackendWindow* backend = nullptr;
     bool visible = false;
     bool updatePending = false;
@@ -45,19 +43,8 @@ struct WindowRecord {
 struct ContextRecord {
     BackendContext* backend = nullptr;
     bool current = false;
-    std::thread::id currentOn;
 };
 
-struct ThreadQueue {
-    std::deque<MSG> posted;
-    std::deque<MSG> input;
-    bool quitPending = false;
-    int quitCode = 0;
-    bool waitingOnBackend = false;
-};
-
-// Windows' own limit on posted messages per queue.
-constexpr size_t PostedMessageLimit = 10000;
 // One format is offered: double-buffered RGBA, no depth or stencil buffer.
 constexpr int OnlyPixelFormat = 1;
 
@@ -72,7 +59,10 @@ struct Core {
     uintptr_t nextWindowId = 0x10010;
     std::map<uintptr_t, ContextRecord> contexts;
     uintptr_t nextContextId = 0x20000;
-    std::map<std::thread::id, ThreadQueue> queues;
+    std::deque<MSG> input;
+    bool quitPending = false;
+    int quitCode = 0;
+    bool waitingOnBackend = false;
     int cursorCount = 0;
 };
 
@@ -94,6 +84,14 @@ WindowRecord* FindWindowRecord(Core& core, uintptr_t key)
     return it == core.windows.end() ? nullptr : &it->second;
 }
 
+bool WindowExists(HWND hwnd)
+{
+    Core& core = TheCore();
+    std::lock_guard<std::mutex> lock(core.mutex);
+    return FindWindowRecord(core, Key(hwnd)) != nullptr;
+}
+
+// Class names compare without regard to case, as on Windows.
 bool SameName(const std::string& a, const char* b)
 {
     size_t n = a.size();
@@ -105,23 +103,20 @@ bool SameName(const std::string& a, const char* b)
     return true;
 }
 
-bool IsAtomName(LPCSTR name) { return reinterpret_cast<uintptr_t>(name) < 0x10000; }
-
 ClassRecord* FindClass(Core& core, LPCSTR name)
 {
     if (!name)
         return nullptr;
-    for (ClassRecord& c : core.classes) {
-        if (IsAtomName(name) ? c.atom == static_cast<ATOM>(reinterpret_cast<uintptr_t>(name)) : SameName(c.name, name))
+    for (ClassRecord& c : core.classes)
+        if (SameName(c.name, name))
             return &c;
-    }
     return nullptr;
 }
 
-void WakeQueue(Core& core, ThreadQueue& queue)
+void WakeQueue(Core& core)
 {
     core.wake.notify_all();
-    if (queue.waitingOnBackend)
+    if (core.waitingOnBackend)
         BackendWake();
 }
 
@@ -136,65 +131,29 @@ MSG MakeMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
     return msg;
 }
 
-bool Matches(const MSG& msg, HWND filter, UINT low, UINT high)
+// The next message in Windows' order: window-system input, then the quit
+// message, then a paint for a visible window whose update region is not
+// empty. Returns false when nothing is due.
+bool NextMessage(Core& core, MSG* out)
 {
-    if (filter && msg.hwnd != filter)
-        return false;
-    if (low == 0 && high == 0)
-        return true;
-    return msg.message >= low && msg.message <= high;
-}
-
-bool ThreadOwnsWindows(const Core& core, std::thread::id thread)
-{
-    for (const auto& entry : core.windows)
-        if (entry.second.owner == thread)
-            return true;
-    return false;
-}
-
-bool TakeFrom(std::deque<MSG>& queue, MSG* out, HWND filter, UINT low, UINT high, bool remove)
-{
-    for (auto it = queue.begin(); it != queue.end(); ++it) {
-        if (Matches(*it, filter, low, high)) {
-            *out = *it;
-            if (remove)
-                queue.erase(it);
+    // Input for a window that has gone since it was queued is dropped.
+    while (!core.input.empty()) {
+        const MSG next = core.input.front();
+        core.input.pop_front();
+        if (FindWindowRecord(core, Key(next.hwnd))) {
+            *out = next;
             return true;
         }
     }
-    return false;
-}
-
-// The next message for the calling thread in Windows' order: posted
-// messages, then window-system input, then the quit message, then a paint
-// for a visible window whose update region is not empty. Returns false when
-// nothing is due.
-bool NextMessage(Core& core, ThreadQueue& queue, MSG* out, HWND filter, UINT low, UINT high, bool remove)
-{
-    if (TakeFrom(queue.posted, out, filter, low, high, remove))
-        return true;
-    // Input for a window that has gone since it was queued is dropped.
-    queue.input.erase(std::remove_if(queue.input.begin(), queue.input.end(),
-                                     [&](const MSG& m) { return !FindWindowRecord(core, Key(m.hwnd)); }),
-                      queue.input.end());
-    if (TakeFrom(queue.input, out, filter, low, high, remove))
-        return true;
-    MSG quit = MakeMessage(nullptr, WM_QUIT, static_cast<WPARAM>(queue.quitCode), 0);
-    if (queue.quitPending && !filter && Matches(quit, nullptr, low, high)) {
-        *out = quit;
-        if (remove)
-            queue.quitPending = false;
+    if (core.quitPending) {
+        *out = MakeMessage(nullptr, WM_QUIT, static_cast<WPARAM>(core.quitCode), 0);
+        core.quitPending = false;
         return true;
     }
-    std::thread::id self = std::this_thread::get_id();
     for (auto& entry : core.windows) {
         const WindowRecord& w = entry.second;
-        if (w.owner != self || !w.visible || !w.updatePending || w.destroying)
-            continue;
-        MSG paint = MakeMessage(WindowHandle(entry.first), WM_PAINT, 0, 0);
-        if (Matches(paint, filter, low, high)) {
-            *out = paint;
+        if (w.visible && w.updatePending && !w.destroying) {
+            *out = MakeMessage(WindowHandle(entry.first), WM_PAINT, 0, 0);
             return true;
         }
     }
@@ -214,46 +173,34 @@ void SetUpdatePending(Core& core, WindowRecord& w)
     if (!w.visible || w.destroying)
         return;
     w.updatePending = true;
-    auto q = core.queues.find(w.owner);
-    if (q != core.queues.end())
-        WakeQueue(core, q->second);
+    WakeQueue(core);
 }
 
-bool IntersectsClient(const WindowRecord& w, const RECT& r)
+BOOL DestroyWindowRecord(HWND hWnd)
 {
-    LONG width = w.rect.right - w.rect.left;
-    LONG height = w.rect.bottom - w.rect.top;
-    return r.right > std::max<LONG>(r.left, 0) && r.bottom > std::max<LONG>(r.top, 0) && r.left < width &&
-           r.top < height;
-}
-
-BOOL PeekOrGet(LPMSG msg, HWND filter, UINT low, UINT high, bool wait, bool remove)
-{
-    if (!msg)
-        return FALSE;
     Core& core = TheCore();
-    std::thread::id self = std::this_thread::get_id();
-    if (wait)
-        BackendYieldAfterSwap();
-    for (;;) {
-        // Translating window-system events may call back into the core.
-        BackendPumpInput();
-        std::unique_lock<std::mutex> lock(core.mutex);
-        ThreadQueue& queue = core.queues[self];
-        if (NextMessage(core, queue, msg, filter, low, high, remove))
-            return msg->message == WM_QUIT && wait ? FALSE : TRUE;
-        if (!wait)
+    WNDPROC proc = nullptr;
+    BackendWindow* backend = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(core.mutex);
+        WindowRecord* w = FindWindowRecord(core, Key(hWnd));
+        if (!w || w->destroying)
             return FALSE;
-        if (ThreadOwnsWindows(core, self)) {
-            queue.waitingOnBackend = true;
-            lock.unlock();
-            BackendWaitForInput();
-            lock.lock();
-            core.queues[self].waitingOnBackend = false;
-        } else {
-            core.wake.wait(lock);
-        }
+        w->destroying = true;
+        w->visible = false;
+        w->updatePending = false;
+        proc = w->proc;
+        backend = w->backend;
     }
+    BackendShowWindow(backend, false);
+    // The window is still valid while its procedure handles WM_DESTROY.
+    proc(hWnd, WM_DESTROY, 0, 0);
+    {
+        std::lock_guard<std::mutex> lock(core.mutex);
+        core.windows.erase(Key(hWnd));
+    }
+    BackendDestroyWindow(backend);
+    return TRUE;
 }
 
 }  // namespace
@@ -262,12 +209,10 @@ void CoreQueueInput(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 {
     Core& core = TheCore();
     std::lock_guard<std::mutex> lock(core.mutex);
-    WindowRecord* w = FindWindowRecord(core, Key(hwnd));
-    if (!w)
+    if (!FindWindowRecord(core, Key(hwnd)))
         return;
-    ThreadQueue& queue = core.queues[w->owner];
-    queue.input.push_back(MakeMessage(hwnd, message, wParam, lParam));
-    WakeQueue(core, queue);
+    core.input.push_back(MakeMessage(hwnd, message, wParam, lParam));
+    WakeQueue(core);
 }
 
 void CoreReset()
@@ -285,7 +230,9 @@ void CoreReset()
         core.contexts.clear();
         core.windows.clear();
         core.classes.clear();
-        core.queues.clear();
+        core.input.clear();
+        core.quitPending = false;
+        core.quitCode = 0;
         core.cursorCount = 0;
     }
     BackendMakeCurrent(nullptr, nullptr);
@@ -303,30 +250,46 @@ int CoreCursorCount()
     return core.cursorCount;
 }
 
-HWND CoreFirstWindow()
+std::vector<CoreWindowView> CoreWindows()
 {
     Core& core = TheCore();
     std::lock_guard<std::mutex> lock(core.mutex);
-    return core.windows.empty() ? nullptr : WindowHandle(core.windows.begin()->first);
+    std::vector<CoreWindowView> views;
+    for (const auto& entry : core.windows) {
+        const WindowRecord& w = entry.second;
+        views.push_back({WindowHandle(entry.first), w.className, w.title, w.rect, w.visible, w.updatePending});
+    }
+    return views;
+}
+
+void CoreClearPaintDue(HWND hwnd)
+{
+    Core& core = TheCore();
+    std::lock_guard<std::mutex> lock(core.mutex);
+    if (WindowRecord* w = FindWindowRecord(core, Key(hwnd)))
+        w->updatePending = false;
+}
+
+bool CoreTakeMessage(MSG* msg)
+{
+    BackendPumpInput();
+    Core& core = TheCore();
+    std::lock_guard<std::mutex> lock(core.mutex);
+    return NextMessage(core, msg);
 }
 
 extern "C" {
 
-HICON WINAPI LoadIconA(HINSTANCE hInstance, LPCSTR lpIconName)
+HICON WINAPI LoadIconA(HINSTANCE, LPCSTR)
 {
-    // Only the shared standard icons exist here (IDI_APPLICATION and its kin).
-    uintptr_t id = reinterpret_cast<uintptr_t>(lpIconName);
-    if (hInstance || id < 32512 || id > 32518)
-        return nullptr;
-    return reinterpret_cast<HICON>(0x30000 + id);
+    // Nothing draws with the class icon; any handle will do.
+    return reinterpret_cast<HICON>(0x30000 + 32512);
 }
 
-HCURSOR WINAPI LoadCursorA(HINSTANCE hInstance, LPCSTR lpCursorName)
+HCURSOR WINAPI LoadCursorA(HINSTANCE, LPCSTR)
 {
-    uintptr_t id = reinterpret_cast<uintptr_t>(lpCursorName);
-    if (hInstance || id < 32512 || id > 32651)
-        return nullptr;
-    return reinterpret_cast<HCURSOR>(0x40000 + id);
+    // The card hides the cursor; the class cursor is never shown.
+    return reinterpret_cast<HCURSOR>(0x40000 + 32512);
 }
 
 HGDIOBJ WINAPI GetStockObject(int i)
@@ -338,31 +301,14 @@ HGDIOBJ WINAPI GetStockObject(int i)
 
 ATOM WINAPI RegisterClassExA(const WNDCLASSEXA* wc)
 {
-    if (!wc || wc->cbSize != sizeof(WNDCLASSEXA) || !wc->lpszClassName || !wc->lpfnWndProc)
-        return 0;
-    if (IsAtomName(wc->lpszClassName) || !*wc->lpszClassName)
+    if (!wc || wc->cbSize != sizeof(WNDCLASSEXA) || !wc->lpszClassName || !*wc->lpszClassName || !wc->lpfnWndProc)
         return 0;
     Core& core = TheCore();
     std::lock_guard<std::mutex> lock(core.mutex);
     if (FindClass(core, wc->lpszClassName))
         return 0;
-    ATOM atom = core.nextAtom++;
-    core.classes.push_back({wc->lpszClassName, atom, wc->lpfnWndProc});
-    return atom;
-}
-
-BOOL WINAPI UnregisterClassA(LPCSTR lpClassName, HINSTANCE)
-{
-    Core& core = TheCore();
-    std::lock_guard<std::mutex> lock(core.mutex);
-    ClassRecord* c = FindClass(core, lpClassName);
-    if (!c)
-        return FALSE;
-    for (const auto& entry : core.windows)
-        if (SameName(entry.second.className, c->name.c_str()))
-            return FALSE;
-    core.classes.erase(core.classes.begin() + (c - core.classes.data()));
-    return TRUE;
+    core.classes.push_back({wc->lpszClassName, wc->lpfnWndProc});
+    return core.nextAtom++;
 }
 
 int WINAPI MessageBoxA(HWND, LPCSTR lpText, LPCSTR lpCaption, UINT)
@@ -384,22 +330,14 @@ int WINAPI GetSystemMetrics(int nIndex)
     return nIndex == SM_CXSCREEN ? width : height;
 }
 
-HWND WINAPI CreateWindowExA(DWORD dwExStyle, LPCSTR lpClassName, LPCSTR lpWindowName, DWORD dwStyle, int X, int Y,
-                            int nWidth, int nHeight, HWND hWndParent, HMENU hMenu, HINSTANCE hInstance,
-                            LPVOID lpParam)
+HWND WINAPI CreateWindowExA(DWORD, LPCSTR lpClassName, LPCSTR lpWindowName, DWORD, int X, int Y, int nWidth,
+                            int nHeight, HWND, HMENU, HINSTANCE, LPVOID)
 {
     Core& core = TheCore();
-    if (X == CW_USEDEFAULT)
-        X = Y = 0;
-    if (nWidth == CW_USEDEFAULT) {
-        nWidth = 640;
-        nHeight = 480;
-    }
     nWidth = std::max(nWidth, 0);
     nHeight = std::max(nHeight, 0);
     HWND hwnd = nullptr;
     BackendWindowInfo info{};
-    std::string className;
     {
         std::lock_guard<std::mutex> lock(core.mutex);
         ClassRecord* c = FindClass(core, lpClassName);
@@ -411,11 +349,8 @@ HWND WINAPI CreateWindowExA(DWORD dwExStyle, LPCSTR lpClassName, LPCSTR lpWindow
         WindowRecord& w = core.windows[key];
         w.className = c->name;
         w.title = lpWindowName ? lpWindowName : "";
-        w.style = dwStyle;
         w.rect = {X, Y, X + nWidth, Y + nHeight};
         w.proc = c->proc;
-        w.owner = std::this_thread::get_id();
-        className = c->name;
         info = {hwnd, w.title, X, Y, nWidth, nHeight};
     }
     BackendWindow* backend = BackendCreateWindow(info);
@@ -428,57 +363,12 @@ HWND WINAPI CreateWindowExA(DWORD dwExStyle, LPCSTR lpClassName, LPCSTR lpWindow
         core.windows[Key(hwnd)].backend = backend;
     }
 
-    CREATESTRUCTA cs{};
-    cs.lpCreateParams = lpParam;
-    cs.hInstance = hInstance;
-    cs.hMenu = hMenu;
-    cs.hwndParent = hWndParent;
-    cs.cx = nWidth;
-    cs.cy = nHeight;
-    cs.x = X;
-    cs.y = Y;
-    cs.style = static_cast<LONG>(dwStyle);
-    cs.lpszName = lpWindowName;
-    cs.lpszClass = className.c_str();
-    cs.dwExStyle = dwExStyle;
-    LRESULT created = SendMessageA(hwnd, WM_CREATE, 0, reinterpret_cast<LPARAM>(&cs));
-    if (created == -1) {
-        DestroyWindow(hwnd);
+    // The card's WM_CREATE reads nothing from lParam.
+    if (SendMessageA(hwnd, WM_CREATE, 0, 0) == -1) {
+        DestroyWindowRecord(hwnd);
         return nullptr;
     }
-    if (!IsWindow(hwnd))
-        return nullptr;
-    if (dwStyle & WS_VISIBLE)
-        ShowWindow(hwnd, SW_SHOW);
-    return hwnd;
-}
-
-BOOL WINAPI DestroyWindow(HWND hWnd)
-{
-    Core& core = TheCore();
-    WNDPROC proc = nullptr;
-    BackendWindow* backend = nullptr;
-    {
-        std::lock_guard<std::mutex> lock(core.mutex);
-        WindowRecord* w = FindWindowRecord(core, Key(hWnd));
-        // Only the thread that created a window may destroy it, and only once.
-        if (!w || w->destroying || w->owner != std::this_thread::get_id())
-            return FALSE;
-        w->destroying = true;
-        w->visible = false;
-        w->updatePending = false;
-        proc = w->proc;
-        backend = w->backend;
-    }
-    BackendShowWindow(backend, false);
-    // The window is still valid while its procedure handles WM_DESTROY.
-    proc(hWnd, WM_DESTROY, 0, 0);
-    {
-        std::lock_guard<std::mutex> lock(core.mutex);
-        core.windows.erase(Key(hWnd));
-    }
-    BackendDestroyWindow(backend);
-    return TRUE;
+    return WindowExists(hwnd) ? hwnd : nullptr;
 }
 
 BOOL WINAPI ShowWindow(HWND hWnd, int nCmdShow)
@@ -522,141 +412,52 @@ BOOL WINAPI UpdateWindow(HWND hWnd)
     return TRUE;
 }
 
-BOOL WINAPI IsWindow(HWND hWnd)
+BOOL WINAPI InvalidateRect(HWND hWnd, const RECT*, BOOL)
 {
-    Core& core = TheCore();
-    std::lock_guard<std::mutex> lock(core.mutex);
-    return FindWindowRecord(core, Key(hWnd)) ? TRUE : FALSE;
-}
-
-HWND WINAPI FindWindowA(LPCSTR lpClassName, LPCSTR lpWindowName)
-{
-    Core& core = TheCore();
-    std::lock_guard<std::mutex> lock(core.mutex);
-    ClassRecord* c = nullptr;
-    if (lpClassName) {
-        c = FindClass(core, lpClassName);
-        if (!c)
-            return nullptr;
-    }
-    for (const auto& entry : core.windows) {
-        const WindowRecord& w = entry.second;
-        if (w.destroying)
-            continue;
-        if (c && !SameName(w.className, c->name.c_str()))
-            continue;
-        if (lpWindowName && w.title != lpWindowName)
-            continue;
-        return WindowHandle(entry.first);
-    }
-    return nullptr;
-}
-
-int WINAPI GetWindowTextA(HWND hWnd, LPSTR lpString, int nMaxCount)
-{
-    if (!lpString || nMaxCount <= 0)
-        return 0;
-    Core& core = TheCore();
-    std::lock_guard<std::mutex> lock(core.mutex);
-    WindowRecord* w = FindWindowRecord(core, Key(hWnd));
-    if (!w) {
-        lpString[0] = '\0';
-        return 0;
-    }
-    size_t n = std::min(w->title.size(), static_cast<size_t>(nMaxCount - 1));
-    w->title.copy(lpString, n);
-    lpString[n] = '\0';
-    return static_cast<int>(n);
-}
-
-BOOL WINAPI GetClientRect(HWND hWnd, LPRECT lpRect)
-{
-    Core& core = TheCore();
-    std::lock_guard<std::mutex> lock(core.mutex);
-    WindowRecord* w = FindWindowRecord(core, Key(hWnd));
-    if (!w || !lpRect)
-        return FALSE;
-    // A popup has no frame: the client area is the whole window.
-    *lpRect = {0, 0, w->rect.right - w->rect.left, w->rect.bottom - w->rect.top};
-    return TRUE;
-}
-
-BOOL WINAPI GetWindowRect(HWND hWnd, LPRECT lpRect)
-{
-    Core& core = TheCore();
-    std::lock_guard<std::mutex> lock(core.mutex);
-    WindowRecord* w = FindWindowRecord(core, Key(hWnd));
-    if (!w || !lpRect)
-        return FALSE;
-    *lpRect = w->rect;
-    return TRUE;
-}
-
-BOOL WINAPI InvalidateRect(HWND hWnd, const RECT* lpRect, BOOL)
-{
-    Core& core = TheCore();
-    std::lock_guard<std::mutex> lock(core.mutex);
-    if (!hWnd) {
-        for (auto& entry : core.windows)
-            SetUpdatePending(core, entry.second);
-        return TRUE;
-    }
-    WindowRecord* w = FindWindowRecord(core, Key(hWnd));
-    if (!w)
-        return FALSE;
-    if (!lpRect || IntersectsClient(*w, *lpRect))
-        SetUpdatePending(core, *w);
-    return TRUE;
-}
-
-BOOL WINAPI ValidateRect(HWND hWnd, const RECT* lpRect)
-{
+    // The card invalidates its whole window; the update region is kept as
+    // all or nothing.
     Core& core = TheCore();
     std::lock_guard<std::mutex> lock(core.mutex);
     WindowRecord* w = FindWindowRecord(core, Key(hWnd));
     if (!w)
         return FALSE;
-    // The update region is kept as all or nothing, so only a rectangle that
-    // covers the whole client area empties it.
-    LONG width = w->rect.right - w->rect.left;
-    LONG height = w->rect.bottom - w->rect.top;
-    if (!lpRect ||
-        (lpRect->left <= 0 && lpRect->top <= 0 && lpRect->right >= width && lpRect->bottom >= height))
-        w->updatePending = false;
+    SetUpdatePending(core, *w);
     return TRUE;
 }
 
-BOOL WINAPI GetMessageA(LPMSG lpMsg, HWND hWnd, UINT wMsgFilterMin, UINT wMsgFilterMax)
+BOOL WINAPI GetMessageA(LPMSG lpMsg, HWND, UINT, UINT)
 {
-    return PeekOrGet(lpMsg, hWnd, wMsgFilterMin, wMsgFilterMax, true, true);
-}
-
-BOOL WINAPI PeekMessageA(LPMSG lpMsg, HWND hWnd, UINT wMsgFilterMin, UINT wMsgFilterMax, UINT wRemoveMsg)
-{
-    return PeekOrGet(lpMsg, hWnd, wMsgFilterMin, wMsgFilterMax, false, (wRemoveMsg & PM_REMOVE) != 0);
+    if (!lpMsg)
+        return FALSE;
+    Core& core = TheCore();
+    BackendYieldAfterSwap();
+    for (;;) {
+        // Translating window-system events may call back into the core.
+        BackendPumpInput();
+        std::unique_lock<std::mutex> lock(core.mutex);
+        if (NextMessage(core, lpMsg))
+            return lpMsg->message == WM_QUIT ? FALSE : TRUE;
+        // Marked under the lock that found nothing due, so a wake-up from
+        // now on reaches the backend, which keeps one that comes early.
+        if (!core.windows.empty()) {
+            core.waitingOnBackend = true;
+            lock.unlock();
+            BackendWaitForInput();
+            lock.lock();
+            core.waitingOnBackend = false;
+        } else {
+            core.wake.wait(lock);
+        }
+    }
 }
 
 BOOL WINAPI TranslateMessage(const MSG* lpMsg)
 {
+    // The card reads key-downs only: no character messages are made.
     if (!lpMsg)
         return FALSE;
     UINT m = lpMsg->message;
-    if (m != WM_KEYDOWN && m != WM_SYSKEYDOWN && m != WM_KEYUP && m != WM_SYSKEYUP)
-        return FALSE;
-    if (m == WM_KEYUP || m == WM_SYSKEYUP)
-        return TRUE;
-    // Characters for the keys that have one without a keyboard layout; the
-    // shift state is not tracked, so letters come out in lower case.
-    WPARAM vk = lpMsg->wParam;
-    WPARAM ch = 0;
-    if (vk >= 'A' && vk <= 'Z')
-        ch = vk - 'A' + 'a';
-    else if ((vk >= '0' && vk <= '9') || vk == VK_SPACE || vk == VK_RETURN || vk == VK_ESCAPE || vk == VK_BACK ||
-             vk == VK_TAB)
-        ch = vk;
-    if (ch)
-        PostMessageA(lpMsg->hwnd, m == WM_KEYDOWN ? WM_CHAR : WM_SYSCHAR, ch, lpMsg->lParam);
-    return TRUE;
+    return m == WM_KEYDOWN || m == WM_SYSKEYDOWN || m == WM_KEYUP || m == WM_SYSKEYUP;
 }
 
 LRESULT WINAPI DispatchMessageA(const MSG* lpMsg)
@@ -673,33 +474,11 @@ LRESULT WINAPI SendMessageA(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam)
     return proc ? proc(hWnd, Msg, wParam, lParam) : 0;
 }
 
-BOOL WINAPI PostMessageA(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam)
-{
-    Core& core = TheCore();
-    std::lock_guard<std::mutex> lock(core.mutex);
-    std::thread::id target = std::this_thread::get_id();
-    if (hWnd) {
-        WindowRecord* w = FindWindowRecord(core, Key(hWnd));
-        if (!w)
-            return FALSE;
-        target = w->owner;
-    }
-    ThreadQueue& queue = core.queues[target];
-    if (queue.posted.size() >= PostedMessageLimit)
-        return FALSE;
-    queue.posted.push_back(MakeMessage(hWnd, Msg, wParam, lParam));
-    WakeQueue(core, queue);
-    return TRUE;
-}
-
 LRESULT WINAPI DefWindowProcA(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam)
 {
     switch (Msg) {
     case WM_CLOSE:
-        DestroyWindow(hWnd);
-        return 0;
-    case WM_PAINT:
-        ValidateRect(hWnd, nullptr);
+        DestroyWindowRecord(hWnd);
         return 0;
     case WM_SYSKEYDOWN:
         // Alt+F4, the system's close keystroke.
@@ -710,8 +489,6 @@ LRESULT WINAPI DefWindowProcA(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam)
         if ((wParam & 0xFFF0) == SC_CLOSE)
             SendMessageA(hWnd, WM_CLOSE, 0, 0);
         return 0;
-    case WM_NCCREATE:
-        return TRUE;
     default:
         return 0;
     }
@@ -721,10 +498,9 @@ void WINAPI PostQuitMessage(int nExitCode)
 {
     Core& core = TheCore();
     std::lock_guard<std::mutex> lock(core.mutex);
-    ThreadQueue& queue = core.queues[std::this_thread::get_id()];
-    queue.quitPending = true;
-    queue.quitCode = nExitCode;
-    WakeQueue(core, queue);
+    core.quitPending = true;
+    core.quitCode = nExitCode;
+    WakeQueue(core);
 }
 
 int WINAPI ShowCursor(BOOL bShow)
@@ -744,19 +520,19 @@ int WINAPI ShowCursor(BOOL bShow)
 HDC WINAPI GetDC(HWND hWnd)
 {
     // A window's device context shares the window's handle value.
-    return IsWindow(hWnd) ? reinterpret_cast<HDC>(Key(hWnd)) : nullptr;
+    return WindowExists(hWnd) ? reinterpret_cast<HDC>(Key(hWnd)) : nullptr;
 }
 
 int WINAPI ReleaseDC(HWND hWnd, HDC hDC)
 {
-    return hDC && Key(hDC) == Key(hWnd) && IsWindow(hWnd) ? 1 : 0;
+    return hDC && Key(hDC) == Key(hWnd) && WindowExists(hWnd) ? 1 : 0;
 }
 
 int WINAPI ChoosePixelFormat(HDC hdc, const PIXELFORMATDESCRIPTOR* ppfd)
 {
     if (!ppfd || ppfd->nSize != sizeof(PIXELFORMATDESCRIPTOR) || ppfd->nVersion != 1)
         return 0;
-    if (ppfd->iPixelType != PFD_TYPE_RGBA || !IsWindow(WindowHandle(Key(hdc))))
+    if (ppfd->iPixelType != PFD_TYPE_RGBA || !WindowExists(WindowHandle(Key(hdc))))
         return 0;
     return OnlyPixelFormat;
 }
@@ -813,13 +589,11 @@ HGLRC WINAPI wglCreateContext(HDC hdc)
 BOOL WINAPI wglMakeCurrent(HDC hdc, HGLRC hglrc)
 {
     Core& core = TheCore();
-    std::thread::id self = std::this_thread::get_id();
     if (!hglrc) {
         BackendMakeCurrent(nullptr, nullptr);
         std::lock_guard<std::mutex> lock(core.mutex);
         for (auto& entry : core.contexts)
-            if (entry.second.current && entry.second.currentOn == self)
-                entry.second.current = false;
+            entry.second.current = false;
         return TRUE;
     }
     BackendWindow* window = nullptr;
@@ -830,9 +604,6 @@ BOOL WINAPI wglMakeCurrent(HDC hdc, HGLRC hglrc)
         auto c = core.contexts.find(reinterpret_cast<uintptr_t>(hglrc));
         if (!w || !w->pixelFormatSet || c == core.contexts.end())
             return FALSE;
-        // A context is current on one thread at a time.
-        if (c->second.current && c->second.currentOn != self)
-            return FALSE;
         window = w->backend;
         context = c->second.backend;
     }
@@ -840,13 +611,7 @@ BOOL WINAPI wglMakeCurrent(HDC hdc, HGLRC hglrc)
         return FALSE;
     std::lock_guard<std::mutex> lock(core.mutex);
     for (auto& entry : core.contexts)
-        if (entry.second.current && entry.second.currentOn == self)
-            entry.second.current = false;
-    auto c = core.contexts.find(reinterpret_cast<uintptr_t>(hglrc));
-    if (c != core.contexts.end()) {
-        c->second.current = true;
-        c->second.currentOn = self;
-    }
+        entry.second.current = entry.first == reinterpret_cast<uintptr_t>(hglrc);
     return TRUE;
 }
 
@@ -854,19 +619,17 @@ BOOL WINAPI wglDeleteContext(HGLRC hglrc)
 {
     Core& core = TheCore();
     BackendContext* context = nullptr;
-    bool currentHere = false;
+    bool current = false;
     {
         std::lock_guard<std::mutex> lock(core.mutex);
         auto c = core.contexts.find(reinterpret_cast<uintptr_t>(hglrc));
         if (c == core.contexts.end())
             return FALSE;
-        if (c->second.current && c->second.currentOn != std::this_thread::get_id())
-            return FALSE;
-        currentHere = c->second.current;
+        current = c->second.current;
         context = c->second.backend;
         core.contexts.erase(c);
     }
-    if (currentHere)
+    if (current)
         BackendMakeCurrent(nullptr, nullptr);
     BackendDeleteContext(context);
     return TRUE;

@@ -9,8 +9,6 @@
 #include "Random.h"
 #include "TickSource.h"
 
-uint32_t LastBurstTick = 0;
-
 namespace {
 
 constexpr uint32_t LaunchIntervalMs = 800;
@@ -82,11 +80,11 @@ void FireworkBurst::Release()
     std::vector<Spark>().swap(sparks);
 }
 
-void LaunchBurst(BurstList& bursts)
+void LaunchBurst(BurstList& bursts, uint32_t& lastBurstTick)
 {
     const uint32_t now = ReadTickCount();
     // Unsigned difference: right across the counter's wrap to 0.
-    if (static_cast<uint32_t>(now - LastBurstTick) <= LaunchIntervalMs) {
+    if (static_cast<uint32_t>(now - lastBurstTick) <= LaunchIntervalMs) {
         return;
     }
     const float y = RandomInRange(-1.5f, 1.5f);
@@ -108,7 +106,7 @@ void LaunchBurst(BurstList& bursts)
     FireworkBurst burst;
     burst.Init(params);
     bursts.push_back(std::move(burst));
-    LastBurstTick = now;
+    lastBurstTick = now;
 }
 
 void RemoveDeadBursts(BurstList& bursts)

@@ -45,11 +45,9 @@ struct FireworkBurst {
 // Bursts by value in launch order, oldest first.
 using BurstList = std::vector<FireworkBurst>;
 
-// Tick count of the latest launch; the shell sets it at start-up.
-extern uint32_t LastBurstTick;
-
-// Appends one burst when ReadTickCount() - LastBurstTick (mod 2^32) > 800.
-void LaunchBurst(BurstList& bursts);
+// Appends one burst when ReadTickCount() - lastBurstTick (mod 2^32) > 800,
+// and then sets lastBurstTick to that reading.
+void LaunchBurst(BurstList& bursts, uint32_t& lastBurstTick);
 // Releases and removes every burst that is no longer alive, in one pass.
 void RemoveDeadBursts(BurstList& bursts);
 void UpdateBursts(BurstList& bursts, float frameDelta);

@@ -27,7 +27,7 @@ void UpdateScene(float frameDelta)
     UpdateLayer(TheScene.middleLayer, fallStep, TheScene.SceneTime);
     UpdateLayer(TheScene.farLayer, fallStep, TheScene.SceneTime);
 
-    LaunchBurst(TheScene.bursts);
+    LaunchBurst(TheScene.bursts, TheScene.LastBurstTick);
     RemoveDeadBursts(TheScene.bursts);
     UpdateBursts(TheScene.bursts, frameDelta);
 

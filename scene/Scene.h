@@ -1,6 +1,9 @@
 // The one Scene: three star layers, fifty sprites, the firework bursts and the
 // animation clock, with the order in which they are set up, moved, drawn and
-// released. TheScene has static storage; Scene{} is its start state.
+// released. TheScene has static storage; Scene{} is its start state, and
+// every history is owned, so a test starts again with
+//     TheScene = Scene{};
+//     InitScene();
 #pragma once
 
 #include "Fireworks.h"
@@ -14,6 +17,8 @@ struct Scene {
     TumblingSprite sprites[50];
     BurstList bursts;
     float SceneTime = 0.0f;
+    // Tick count of the latest firework launch; the shell sets it at start-up.
+    uint32_t LastBurstTick = 0;
 };
 
 extern Scene TheScene;
@@ -23,6 +28,6 @@ void InitScene();
 void UpdateScene(float frameDelta);
 // Needs a current context with 2D texturing and blending enabled.
 void DrawScene();
-// Frees every spark and star history. Re-initialise with
-// ReleaseScene(); TheScene = Scene{}; InitScene();
+// Frees every spark and star history (the window's teardown); the emptied
+// burst records stay in the list.
 void ReleaseScene();

@@ -9,9 +9,9 @@
 
 namespace {
 
-// Colour and size, drawn the same way at the start and at every re-entry:
-// blue first, red last, then the half-size.
-void DrawStarLooks(FallingStar& star)
+// Picks colour and size from the random sequence, the same way at the start
+// and at every re-entry: blue first, red last, then the half-size.
+void PickStarColourAndSize(FallingStar& star)
 {
     const float blue = RandomInRange(0.1f, 1.0f);
     const float green = RandomInRange(0.1f, 1.0f);
@@ -32,7 +32,7 @@ void SpawnStar(const StarLayer<Count>& layer, FallingStar& star)
     star.wobble = 0.0f;
     star.particle.Init(1, star.basePosition);
     star.particle.SetAlpha(1.0f);
-    DrawStarLooks(star);
+    PickStarColourAndSize(star);
 }
 
 template <int32_t Count>
@@ -41,7 +41,7 @@ void RespawnStar(const StarLayer<Count>& layer, FallingStar& star)
     const float x = RandomInRange(-layer.halfWidth, layer.halfWidth);
     star.basePosition = Vec3(x, layer.halfHeight, layer.depth);
     star.particle.ClearHistory();
-    DrawStarLooks(star);
+    PickStarColourAndSize(star);
 }
 
 template <int32_t Count>

@@ -11,9 +11,9 @@ namespace {
 constexpr float SpriteHalfWidth = 2.5f;
 constexpr float SpriteHalfHeight = 2.0f;
 
-// Size, axis, phase and sense of rotation, drawn in this order at the start
-// and at every re-entry.
-void DrawSpriteLooks(TumblingSprite& sprite)
+// Picks size, axis, phase and sense of rotation from the random sequence, in
+// this order, at the start and at every re-entry.
+void PickSpriteSizeAndSpin(TumblingSprite& sprite)
 {
     sprite.halfSize = RandomInRange(0.1f, 0.25f);
     sprite.axis = RandInt() % 3;
@@ -29,14 +29,14 @@ void PlaceSprite(TumblingSprite& sprite)
     const float y = RandomInRange(-SpriteHalfHeight, SpriteHalfHeight);
     const float x = RandomInRange(-SpriteHalfWidth, SpriteHalfWidth);
     sprite.position = Vec3(x, y, 0.0f);
-    DrawSpriteLooks(sprite);
+    PickSpriteSizeAndSpin(sprite);
 }
 
 void RespawnSprite(TumblingSprite& sprite)
 {
     const float x = RandomInRange(-SpriteHalfWidth, SpriteHalfWidth);
     sprite.position = Vec3(x, SpriteHalfHeight, 0.0f);
-    DrawSpriteLooks(sprite);
+    PickSpriteSizeAndSpin(sprite);
 }
 
 void UpdateSprite(TumblingSprite& sprite, float fallStep)

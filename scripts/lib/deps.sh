@@ -6,7 +6,7 @@
 CARD_BUILD_PACKAGES=(
   build-essential cmake pkg-config
   libsdl2-dev libgl-dev libglu1-mesa-dev libegl-dev libegl-mesa0 libgl1-mesa-dri
-  libpng-dev libgif-dev
+  libpng-dev libgif-dev libjpeg62-turbo-dev
 )
 # The Windows program: the cross compiler, and icoutils for its icon.
 CARD_WINDOWS_PACKAGES=(
@@ -27,11 +27,24 @@ if ! command -v npm >/dev/null 2>&1; then
   CARD_WEB_PACKAGES+=(nodejs npm)
 fi
 CARD_TEST_PACKAGES=(
-  clang libclang-rt-14-dev libgtest-dev libgmock-dev libbenchmark-dev valgrind
+  clang libgtest-dev libgmock-dev libbenchmark-dev valgrind
   xvfb xauth libx11-dev libxtst-dev libxfixes-dev
   "${CARD_WINDOWS_PACKAGES[@]}" "${CARD_DEBIAN_PACKAGES[@]}" "${CARD_WEB_PACKAGES[@]}"
   wine wine32:i386 libgl1-mesa-dri:i386 libglx-mesa0:i386
 )
+
+# clang's own runtime, which the fuzz run links (libFuzzer), is packaged per
+# clang version, as libclang-rt-N-dev for clang-N. Prints the name for the
+# clang that "clang" is here: on Debian and Ubuntu it is a link into
+# /usr/lib/llvm-N/, otherwise its own version tells.
+card_clang_runtime_package() {
+  local clang version
+  clang=$(command -v clang) || return 1
+  version=$(readlink -f "$clang" | sed -n 's|^/usr/lib/llvm-\([0-9][0-9]*\)/.*|\1|p')
+  [ -n "$version" ] || version=$("$clang" -dumpversion 2>/dev/null | cut -d. -f1)
+  [[ "$version" =~ ^[0-9]+$ ]] || return 1
+  echo "libclang-rt-$version-dev"
+}
 
 card_missing_packages() {
   local missing=() package
@@ -83,4 +96,16 @@ card_install_packages() {
   export DEBIAN_FRONTEND=noninteractive
   $sudo apt-get update -qq || return 1
   $sudo apt-get install -y -qq $missing || return 1
+}
+
+# Everything scripts/test uses: the build and test packages, then, once clang
+# is there, its runtime.
+card_install_test_packages() {
+  card_install_packages "${CARD_BUILD_PACKAGES[@]}" "${CARD_TEST_PACKAGES[@]}" || return 1
+  local runtime
+  if ! runtime=$(card_clang_runtime_package); then
+    echo "clang is installed, but its version cannot be told: no runtime package to install" >&2
+    return 1
+  fi
+  card_install_packages "$runtime"
 }

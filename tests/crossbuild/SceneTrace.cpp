@@ -90,7 +90,7 @@ int main()
 {
     uint32_t tick = 4294960000u; // wraps a few seconds in
     SetDrivenTickCount(tick);
-    LastBurstTick = tick;
+    TheScene.LastBurstTick = tick;
     InitScene();
     // Frame times from 4 ms to about 40 ms, the way a real run wobbles,
     // plus the odd long pause.

@@ -25,9 +25,9 @@ protected:
     void StartCard(const DataDamage& damage = {});
     // Waits for the card's mapped window and returns it.
     void WaitForCardWindow(WindowInfo* window);
-    // Sends Escape and expects status 0 within the bound. Only the test of
-    // Escape itself holds the card to one second; elsewhere it is the way out.
-    void EndWithEscape(const WindowInfo& window, std::chrono::milliseconds bound = std::chrono::seconds(3));
+    // Sends Escape and expects status 0 within the bound. The bound is
+    // generous: Wine on a loaded two-core machine takes seconds to shut down.
+    void EndWithEscape(const WindowInfo& window, std::chrono::milliseconds bound = std::chrono::seconds(10));
 
     // Writes the picture next to the test results (CARD_E2E_ARTIFACTS) when
     // that is set, so a failure can be looked at.

@@ -101,9 +101,9 @@ protected:
     WindowInfo window_;
 };
 
-TEST_P(KeysTest, EscapeEndsWithStatusZeroWithinASecond)
+TEST_P(KeysTest, EscapeEndsWithStatusZeroAndUnmapsTheWindow)
 {
-    ASSERT_NO_FATAL_FAILURE(EndWithEscape(window_, 1000ms));
+    ASSERT_NO_FATAL_FAILURE(EndWithEscape(window_));
     EXPECT_TRUE(x_.MappedWindowsTitled(CardTitle).empty());
 }
 

@@ -19,7 +19,7 @@ bool DrivenCard::Start(const std::string& dataFolder, std::string& problems)
     }
     InitScene();
     SetDrivenTickCount(DrivenStartTick);
-    LastBurstTick = DrivenStartTick;
+    TheScene.LastBurstTick = DrivenStartTick;
     framesDone = 0;
     return true;
 }

@@ -177,7 +177,8 @@ TexturePicture MakeSnowflake()
     return picture;
 }
 
-bool WriteDefaultPictures(const std::string& directory, std::string* problem)
+bool WriteDefaultPictures(const std::string& directory, std::string* problem,
+                          PictureReplacing replacing)
 {
     std::error_code error;
     std::filesystem::create_directories(directory, error);
@@ -194,6 +195,16 @@ bool WriteDefaultPictures(const std::string& directory, std::string* problem)
                               {"Star2.tex", MakeSparkleGlow},
                               {"Star3.tex", MakeSoftHalo},
                               {"Pumaro.texa", MakeSnowflake}};
+    for (const Named& named : pictures) {
+        const std::string path = (std::filesystem::path(directory) / named.name).string();
+        if (replacing == KeepPictures && std::filesystem::symlink_status(path, error).type() !=
+                                             std::filesystem::file_type::not_found) {
+            if (problem)
+                *problem = "\"" + path + "\" already exists; pictures that are there are never " +
+                           "replaced, so choose a new folder.";
+            return false;
+        }
+    }
     for (const Named& named : pictures) {
         const std::string path = (std::filesystem::path(directory) / named.name).string();
         if (!WriteTextureFile(path.c_str(), named.make(), problem))

@@ -12,6 +12,10 @@ TexturePicture MakeSparkleGlow();  // Star2.tex: small glow with a four-point sp
 TexturePicture MakeSoftHalo();     // Star3.tex: wide soft halo with a faint ring
 TexturePicture MakeSnowflake();    // Pumaro.texa: six-armed snowflake on transparency
 
+enum PictureReplacing { ReplacePictures, KeepPictures };
+
 // Write Star1.tex, Star2.tex, Star3.tex and Pumaro.texa into directory,
-// creating it if needed.
-bool WriteDefaultPictures(const std::string& directory, std::string* problem);
+// creating it if needed. With KeepPictures nothing is written when any of
+// the four names already exists there (the sentence names it).
+bool WriteDefaultPictures(const std::string& directory, std::string* problem,
+                          PictureReplacing replacing = ReplacePictures);

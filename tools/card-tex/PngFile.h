@@ -1,8 +1,11 @@
-// PNG reading and writing for the picture tool, through libpng's simplified
-// interface, which converts every colour type and bit depth for us.
+// PNG reading and writing for the tools, through libpng's full reader
+// (every colour type and bit depth, Adam7 interlacing) and its simplified
+// writer.
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -13,8 +16,39 @@ struct RgbaImage {
     std::vector<uint8_t> rgba;
 };
 
+// Reads a PNG one row at a time as 8-bit RGBA, so a large picture need not
+// be held whole. An interlaced PNG has to be assembled from its seven passes
+// before its first row is known, so it is held whole inside the reader.
+// Only a regular file is opened. Every refusal is one sentence naming the
+// file: "Could not read "PATH": ...".
+class PngReader {
+public:
+    PngReader();
+    ~PngReader();
+    PngReader(const PngReader&) = delete;
+    PngReader& operator=(const PngReader&) = delete;
+
+    // Open the file and read the header.
+    bool Open(const char* path, std::string* problem);
+
+    uint32_t Width() const;
+    uint32_t Height() const;
+    bool Interlaced() const;
+
+    // The next row, top first, into width * 4 bytes.
+    bool NextRow(uint8_t* rgba, std::string* problem);
+
+    struct State;
+
+private:
+    std::unique_ptr<State> state_;
+};
+
+// True when the first bytes of the file are a PNG signature.
+bool LooksLikePng(const uint8_t* bytes, size_t count);
+
 // Reads any PNG (palette, grey, grey+alpha, RGB, RGBA, 1 to 16 bits, with or
-// without a transparency chunk) as 8-bit RGBA.
+// without a transparency chunk, interlaced or not) whole as 8-bit RGBA.
 bool ReadPng(const char* path, RgbaImage& image, std::string* problem);
 
 // Writes rows top first with 3 (RGB) or 4 (RGBA) channels, through a

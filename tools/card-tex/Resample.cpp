@@ -1,9 +1,12 @@
-// Separable resampling: rows first, then columns, in double precision on
-// premultiplied colour.
+// Separable resampling: each source row is first resampled across to the
+// output width, then output rows are summed down from the held rows, in
+// double precision on premultiplied colour.
 #include "Resample.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <deque>
 
 namespace {
 
@@ -13,9 +16,10 @@ struct Tap {
 };
 
 // For every output position, the source texels and their normalised
-// weights. Shrinking averages the source texels each output texel covers,
-// weighted by how much of each it covers (a box filter: exact for whole
-// ratios); enlarging interpolates between the two nearest (bilinear).
+// weights, in ascending source order. Shrinking averages the source texels
+// each output texel covers, weighted by how much of each it covers (a box
+// filter: exact for whole ratios); enlarging interpolates between the two
+// nearest (bilinear).
 std::vector<std::vector<Tap>> Taps(uint32_t from, uint32_t to)
 {
     std::vector<std::vector<Tap>> taps(to);
@@ -41,41 +45,65 @@ std::vector<std::vector<Tap>> Taps(uint32_t from, uint32_t to)
     return taps;
 }
 
+// One source row (from x0 on), premultiplied and resampled across.
+void Across(const uint8_t* rgba, uint32_t x0, const std::vector<std::vector<Tap>>& taps,
+            std::vector<double>& row)
+{
+    row.assign(taps.size() * 4, 0.0);
+    for (size_t x = 0; x < taps.size(); ++x) {
+        double* out = &row[x * 4];
+        for (const Tap& tap : taps[x]) {
+            const uint8_t* in = &rgba[(size_t(x0) + tap.index) * 4];
+            const double a = in[3] / 255.0;
+            for (int c = 0; c < 3; ++c)
+                out[c] += tap.weight * (in[c] / 255.0 * a);
+            out[3] += tap.weight * a;
+        }
+    }
+}
+
 } // namespace
 
-RgbaImage Resample(const RgbaImage& source, uint32_t width, uint32_t height)
+bool ResampleInto(RowSource& source, const SourceWindow& window, uint32_t width, uint32_t height,
+                  RgbaImage& target, uint32_t atX, uint32_t atY, std::string* problem)
 {
-    // Premultiplied working copy.
-    const size_t sourceTexels = size_t(source.width) * source.height;
-    std::vector<double> work(sourceTexels * 4);
-    for (size_t n = 0; n < sourceTexels; ++n) {
-        const double a = source.rgba[n * 4 + 3] / 255.0;
-        for (int c = 0; c < 3; ++c)
-            work[n * 4 + c] = source.rgba[n * 4 + c] / 255.0 * a;
-        work[n * 4 + 3] = a;
+    const auto across = Taps(window.width, width);
+    const auto down = Taps(window.height, height);
+    std::vector<uint8_t> input(size_t(source.Width()) * 4);
+
+    uint32_t consumed = 0; // source rows read so far
+    while (consumed < window.y) {
+        if (!source.NextRow(input.data(), problem))
+            return false;
+        ++consumed;
     }
-
-    const auto across = Taps(source.width, width);
-    std::vector<double> rows(size_t(width) * source.height * 4, 0.0);
-    for (uint32_t y = 0; y < source.height; ++y)
-        for (uint32_t x = 0; x < width; ++x)
-            for (const Tap& tap : across[x])
-                for (int c = 0; c < 4; ++c)
-                    rows[(size_t(y) * width + x) * 4 + c] +=
-                        tap.weight * work[(size_t(y) * source.width + tap.index) * 4 + c];
-
-    const auto down = Taps(source.height, height);
-    RgbaImage result;
-    result.width = width;
-    result.height = height;
-    result.rgba.assign(size_t(width) * height * 4, 0);
+    std::deque<std::vector<double>> held; // resampled rows heldFirst, heldFirst + 1, ...
+    uint32_t heldFirst = 0, nextRow = 0;  // indices within the window
     for (uint32_t y = 0; y < height; ++y) {
-        for (uint32_t x = 0; x < width; ++x) {
+        const uint32_t first = down[y].front().index, last = down[y].back().index;
+        while (!held.empty() && heldFirst < first) {
+            held.pop_front();
+            ++heldFirst;
+        }
+        while (nextRow <= last) {
+            if (!source.NextRow(input.data(), problem))
+                return false;
+            if (nextRow >= first) {
+                if (held.empty())
+                    heldFirst = nextRow;
+                held.emplace_back();
+                Across(input.data(), window.x, across, held.back());
+            }
+            ++nextRow;
+        }
+        uint8_t* out = &target.rgba[(size_t(atY + y) * target.width + atX) * 4];
+        for (uint32_t x = 0; x < width; ++x, out += 4) {
             double texel[4] = {0, 0, 0, 0};
-            for (const Tap& tap : down[y])
+            for (const Tap& tap : down[y]) {
+                const double* in = &held[tap.index - heldFirst][size_t(x) * 4];
                 for (int c = 0; c < 4; ++c)
-                    texel[c] += tap.weight * rows[(size_t(tap.index) * width + x) * 4 + c];
-            uint8_t* out = &result.rgba[(size_t(y) * width + x) * 4];
+                    texel[c] += tap.weight * in[c];
+            }
             const double a = std::min(1.0, std::max(0.0, texel[3]));
             for (int c = 0; c < 3; ++c) {
                 const double straight = a > 0.0 ? texel[c] / a : 0.0;
@@ -84,5 +112,5 @@ RgbaImage Resample(const RgbaImage& source, uint32_t width, uint32_t height)
             out[3] = uint8_t(std::floor(a * 255.0 + 0.5));
         }
     }
-    return result;
+    return true;
 }

@@ -1,14 +1,20 @@
 // card-tex: makes the card's default pictures and converts pictures between
 // PNG and the card's .tex (RGB) / .texa (RGBA) files, and explains a file.
 // Errors are one line on standard error and a non-zero exit status.
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
 #include "DefaultPictures.h"
+#include "JpegFile.h"
 #include "PngFile.h"
+#include "RegularFile.h"
 #include "Resample.h"
 #include "SafeOutput.h"
 #include "TextureFile.h"
@@ -19,20 +25,32 @@ namespace {
 
 const char* const Usage =
     "Usage:\n"
+    "  card-tex new FOLDER                   make FOLDER/Data/ with the four default pictures,\n"
+    "                                        ready for your own (never replaces a picture)\n"
     "  card-tex defaults DIR                 write Star1.tex, Star2.tex, Star3.tex and\n"
     "                                        Pumaro.texa into DIR (made if needed)\n"
-    "  card-tex from-png [--size N] IN.png OUT\n"
-    "                                        convert a PNG to OUT.tex (RGB) or OUT.texa\n"
-    "                                        (RGBA), chosen by OUT's extension; --size N\n"
-    "                                        rescales to N x N first. Transparency is laid\n"
-    "                                        over black for .tex\n"
+    "  card-tex from-png [--size N] [--crop] IN OUT\n"
+    "                                        convert a PNG or JPEG picture to OUT.tex (RGB)\n"
+    "                                        or OUT.texa (RGBA), chosen by OUT's extension.\n"
+    "                                        The card shows pictures square: a picture that\n"
+    "                                        is not square is fitted inside the square and\n"
+    "                                        padded (transparent for .texa, black for .tex),\n"
+    "                                        or with --crop cropped to fill it. --size N\n"
+    "                                        makes it N x N (from 1 to 16384); without it\n"
+    "                                        the square's side is the picture's longer side\n"
+    "                                        (shorter with --crop).\n"
+    "                                        A JPEG's EXIF orientation is applied.\n"
+    "                                        Transparency is laid over black for .tex\n"
     "  card-tex to-png IN OUT.png            convert a .tex or .texa file to PNG\n"
     "  card-tex info FILE                    describe a .tex or .texa file and say whether\n"
     "                                        the card would load it (status 1 if not)\n"
     "  card-tex --help                       show this text\n"
     "  card-tex --version                    show the version\n"
     "\n"
-    "Pictures are stored bottom row first, so a PNG shows upright on the card.\n";
+    "Pictures are stored bottom row first, so a PNG shows upright on the card.\n"
+    "Pictures are at most 16384 x 16384: what OpenGL holds on most machines\n"
+    "(Mesa's software renderer included). The card itself asks the machine's\n"
+    "OpenGL and names both sizes when a picture is too large for it.\n";
 
 int Fail(const std::string& sentence)
 {
@@ -86,52 +104,180 @@ int Defaults(const std::vector<std::string>& args)
     return 0;
 }
 
-int FromPng(const std::vector<std::string>& args)
+int New(const std::vector<std::string>& args)
+{
+    if (args.size() != 1)
+        return UsageError("new takes one folder");
+    const std::string data = args[0] + "/Data";
+    std::string problem;
+    if (!WriteDefaultPictures(data, &problem, KeepPictures))
+        return Fail(problem);
+    std::printf("made %s/ with the default pictures: Star1.tex, Star2.tex, Star3.tex, Pumaro.texa\n",
+                data.c_str());
+    return 0;
+}
+
+// Where the source picture comes from: a PNG or a JPEG, read row by row.
+// Opening reads only the header; no texel is decoded before the first row
+// is asked for.
+struct SourcePicture {
+    const char* kind = "";
+    uint32_t width = 0, height = 0; // upright, at the file's own size
+    PngReader png;
+    JpegReader jpeg;
+    std::unique_ptr<RowSource> rows;
+};
+
+bool OpenSource(const std::string& path, uint32_t reduceTo, SourcePicture& source, std::string& problem)
+{
+    const std::string prefix = "Could not read \"" + path + "\": ";
+    uint8_t start[8] = {};
+    size_t got = 0;
+    {
+        const ReadableFile opened = OpenReadableFile(path.c_str());
+        if (!opened.file) {
+            problem = prefix + (opened.kind ? std::string("it is ") + opened.kind + ", not a file"
+                                            : std::string(std::strerror(opened.error))) + ".";
+            return false;
+        }
+        got = std::fread(start, 1, sizeof start, opened.file);
+        std::fclose(opened.file);
+    }
+    if (LooksLikePng(start, got)) {
+        if (!source.png.Open(path.c_str(), &problem))
+            return false;
+        source.kind = "PNG";
+        source.width = source.png.Width();
+        source.height = source.png.Height();
+        source.rows.reset(new ReaderRows<PngReader>(source.png));
+        return true;
+    }
+    if (LooksLikeJpeg(start, got)) {
+        if (!source.jpeg.Open(path.c_str(), reduceTo, &problem))
+            return false;
+        source.kind = "JPEG";
+        const bool turned = source.jpeg.Orientation() >= 5;
+        source.width = turned ? source.jpeg.StoredHeight() : source.jpeg.StoredWidth();
+        source.height = turned ? source.jpeg.StoredWidth() : source.jpeg.StoredHeight();
+        source.rows.reset(new ReaderRows<JpegReader>(source.jpeg));
+        return true;
+    }
+    problem = prefix + "it is not a PNG file, nor a JPEG file.";
+    return false;
+}
+
+// The brightest colour value on the border of a picture (rows of bpp bytes).
+int BrightestBorder(const TexturePicture& picture)
+{
+    int brightest = 0;
+    const uint32_t w = picture.width, h = picture.height;
+    auto look = [&](uint32_t x, uint32_t y) {
+        const uint8_t* t = &picture.texels[(size_t(y) * w + x) * picture.bytesPerTexel];
+        for (int c = 0; c < 3; ++c)
+            brightest = std::max(brightest, int(t[c]));
+    };
+    for (uint32_t x = 0; x < w; ++x) {
+        look(x, 0);
+        look(x, h - 1);
+    }
+    for (uint32_t y = 0; y < h; ++y) {
+        look(0, y);
+        look(w - 1, y);
+    }
+    return brightest;
+}
+
+bool HasTransparency(const TexturePicture& picture)
+{
+    const size_t texels = size_t(picture.width) * picture.height;
+    for (size_t n = 0; n < texels; ++n)
+        if (picture.texels[n * 4 + 3] != 255)
+            return true;
+    return false;
+}
+
+std::string Size(uint32_t width, uint32_t height)
+{
+    return std::to_string(width) + " x " + std::to_string(height);
+}
+
+int FromPicture(const std::vector<std::string>& args)
 {
     std::vector<std::string> files;
     long size = 0;
+    bool crop = false;
     for (size_t i = 0; i < args.size(); ++i) {
         if (args[i] == "--size") {
             if (i + 1 >= args.size())
                 return UsageError("--size needs a number");
             char* end = nullptr;
             size = std::strtol(args[i + 1].c_str(), &end, 10);
-            if (end == args[i + 1].c_str() || *end != '\0' || size < 1 || size > 65535)
-                return UsageError("--size must be a whole number from 1 to 65535, not \"" +
-                                  args[i + 1] + "\"");
+            if (end == args[i + 1].c_str() || *end != '\0' || size < 1 || size > long(PortableTextureSide))
+                return UsageError("--size must be a whole number from 1 to " +
+                                  std::to_string(PortableTextureSide) + ", not \"" + args[i + 1] + "\"");
             ++i;
+        } else if (args[i] == "--crop") {
+            crop = true;
         } else {
             files.push_back(args[i]);
         }
     }
     if (files.size() != 2)
-        return UsageError("from-png takes an input PNG and an output file");
+        return UsageError("from-png takes an input picture (PNG or JPEG) and an output file");
+    const std::string& in = files[0];
     const std::string& out = files[1];
     const int bytesPerTexel = VariantOf(out);
     if (bytesPerTexel == 0)
         return Fail(NoVariant(out));
 
-    RgbaImage image;
+    SourcePicture source;
     std::string problem;
-    if (!ReadPng(files[0].c_str(), image, &problem))
+    if (!OpenSource(in, uint32_t(size), source, problem))
         return Fail(problem);
-    if (size != 0)
-        image = Resample(image, uint32_t(size), uint32_t(size));
-    if (image.width > 65535 || image.height > 65535)
-        return Fail("\"" + files[0] + "\" is " + std::to_string(image.width) + " x " +
-                    std::to_string(image.height) +
-                    ", larger than a picture file can hold (65535 each way); use --size.");
+    const uint32_t w = source.rows->Width(), h = source.rows->Height();
+    // The card draws every picture on a square, so the result is square:
+    // the picture fitted inside it (and padded) or cropped to fill it. Its
+    // side is --size, or the side that needs no enlarging.
+    const uint32_t side = size != 0 ? uint32_t(size) : crop ? std::min(w, h) : std::max(w, h);
+    if (side > PortableTextureSide)
+        return Fail("\"" + in + "\" is " + Size(source.width, source.height) + ", larger than the " +
+                    Size(PortableTextureSide, PortableTextureSide) +
+                    " that OpenGL can hold; use --size.");
+
+    SourceWindow window{0, 0, w, h};
+    uint32_t contentWidth = side, contentHeight = side;
+    if (crop) {
+        const uint32_t square = std::min(w, h);
+        window = {(w - square) / 2, (h - square) / 2, square, square};
+    } else if (w > h) {
+        contentHeight = std::max(1u, uint32_t(std::lround(double(h) * side / w)));
+    } else if (h > w) {
+        contentWidth = std::max(1u, uint32_t(std::lround(double(w) * side / h)));
+    }
+    const uint32_t atX = (side - contentWidth) / 2, atY = (side - contentHeight) / 2;
+
+    RgbaImage square;
+    square.width = side;
+    square.height = side;
+    square.rgba.assign(size_t(side) * side * 4, 0); // transparent black padding
+    if (contentWidth == w && contentHeight == h && window.width == w && window.height == h) {
+        for (uint32_t y = 0; y < h; ++y)
+            if (!source.rows->NextRow(&square.rgba[(size_t(atY + y) * side + atX) * 4], &problem))
+                return Fail(problem);
+    } else if (!ResampleInto(*source.rows, window, contentWidth, contentHeight, square, atX, atY, &problem)) {
+        return Fail(problem);
+    }
 
     TexturePicture picture;
-    picture.width = image.width;
-    picture.height = image.height;
+    picture.width = side;
+    picture.height = side;
     picture.bytesPerTexel = bytesPerTexel;
     picture.texels.reset(new uint8_t[static_cast<size_t>(picture.TexelBytes())]);
-    for (uint32_t row = 0; row < image.height; ++row) {
+    for (uint32_t row = 0; row < side; ++row) {
         // PNG rows run top first; the card's files run bottom first.
-        const uint8_t* from = &image.rgba[size_t(image.height - 1 - row) * image.width * 4];
-        uint8_t* to = &picture.texels[size_t(row) * image.width * bytesPerTexel];
-        for (uint32_t x = 0; x < image.width; ++x, from += 4, to += bytesPerTexel) {
+        const uint8_t* from = &square.rgba[size_t(side - 1 - row) * side * 4];
+        uint8_t* to = &picture.texels[size_t(row) * side * bytesPerTexel];
+        for (uint32_t x = 0; x < side; ++x, from += 4, to += bytesPerTexel) {
             if (bytesPerTexel == 4) {
                 std::memcpy(to, from, 4);
             } else {
@@ -142,8 +288,32 @@ int FromPng(const std::vector<std::string>& args)
             }
         }
     }
+    RgbaImage().rgba.swap(square.rgba);
+
+    if (bytesPerTexel == 4 && !HasTransparency(picture))
+        std::fprintf(stderr, "card-tex: warning: \"%s\" has no transparency, so the sprite will show "
+                             "as a square.\n", in.c_str());
+    const int border = bytesPerTexel == 3 ? BrightestBorder(picture) : 0;
+    if (border > 32)
+        std::fprintf(stderr, "card-tex: warning: the border of \"%s\" is not dark (brightest value %d of "
+                             "255); stars are added to the screen, so a light border shows as a square.\n",
+                     in.c_str(), border);
     if (!WriteTextureFile(out.c_str(), picture, &problem))
         return Fail(problem);
+
+    std::string how;
+    if (crop && w != h)
+        how = "cropped to fill the square";
+    else if (w != h)
+        how = std::string("fitted inside the square, padded with ") +
+              (bytesPerTexel == 4 ? "transparency" : "black");
+    else if (side != w)
+        how = "scaled";
+    else
+        how = "kept at its size";
+    std::printf("%s: %s %s -> %s: %s %s %s, %s\n", in.c_str(), Size(source.width, source.height).c_str(),
+                source.kind, out.c_str(), Size(side, side).c_str(), TextureVariantName(bytesPerTexel),
+                bytesPerTexel == 4 ? ".texa" : ".tex", how.c_str());
     return 0;
 }
 
@@ -208,9 +378,8 @@ int Info(const std::vector<std::string>& args)
 
 } // namespace
 
-int main(int argc, char** argv)
+int Run(int argc, char** argv)
 {
-    RemoveTemporariesOnSignal();
     if (argc < 2)
         return UsageError("no command given");
     const std::string command = argv[1];
@@ -223,13 +392,25 @@ int main(int argc, char** argv)
         std::printf("card-tex %s\n", CARD_VERSION);
         return 0;
     }
+    if (command == "new")
+        return New(args);
     if (command == "defaults")
         return Defaults(args);
     if (command == "from-png")
-        return FromPng(args);
+        return FromPicture(args);
     if (command == "to-png")
         return ToPng(args);
     if (command == "info")
         return Info(args);
     return UsageError("unknown command \"" + command + "\"");
+}
+
+int main(int argc, char** argv)
+{
+    RemoveTemporariesOnSignal();
+    try {
+        return Run(argc, argv);
+    } catch (const std::bad_alloc&) {
+        return Fail("there is not enough memory for this picture; try a smaller --size.");
+    }
 }

@@ -26,20 +26,20 @@ struct CardProgram {
     std::string wine;       // the wine command, for the Windows build
 };
 
-// Finds the program from the environment that CTest gives the tests
-// (CARD_NATIVE_EXE, CARD_NATIVE_DATA, CARD_WINDOWS_EXE, CARD_WINDOWS_DATA).
-// False with a reason when it is not there.
 // Where the programs under test are, as the build wrote it down (NAME=VALUE
 // lines). A variable already in the environment is left as it is.
 void LoadSettingsFile(const char* path);
 
+// Finds the program from the environment that CTest gives the tests
+// (CARD_NATIVE_EXE, CARD_NATIVE_DATA, CARD_WINDOWS_EXE, CARD_WINDOWS_DATA).
+// False with a reason when it is not there.
 bool FindCardProgram(Build build, CardProgram* program, std::string* reason);
 
 // Under CI=true nothing may be skipped.
 bool MissingIsFailure();
 
 // One change to Data/ before a run, and where the pictures are. Normally
-// Data/ is in the working directory. BesideProgram puts the program and Data/
+// Data/ is in the working directory. besideProgram puts the program and Data/
 // in one folder and starts it from another, empty one; NoFolder does the same
 // without any Data/; Installed runs the program where it is, from the root
 // folder, so that it must find the pictures of its own install.

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,17 @@ namespace fs = std::filesystem;
 
 namespace {
 
+const char* const CardTitle = "Happy New Year, Tarmoven!!! :)";
+
+// The card's window as the platform keeps it: null when there is none.
+std::unique_ptr<HeadlessWindow> CardWindow()
+{
+    for (const HeadlessWindow& w : HeadlessWindows())
+        if (w.title == CardTitle)
+            return std::make_unique<HeadlessWindow>(w);
+    return nullptr;
+}
+
 uint32_t Bits(float value)
 {
     uint32_t bits;
@@ -36,10 +48,7 @@ class ShellTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        HeadlessReset();
-        TheScene = Scene{};
-        StartupProblemShown = false;
-        FrameDelta = 1.0f / 60.0f;
+        StartAgain();
         previousDirectory_ = fs::current_path();
         workDirectory_ = fs::temp_directory_path() /
                          ("card-shell-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
@@ -56,6 +65,14 @@ protected:
         fs::current_path(previousDirectory_);
         fs::remove_all(workDirectory_);
         HeadlessReset();
+    }
+
+    // The platform, the scene and the shell as before the first start.
+    static void StartAgain()
+    {
+        HeadlessReset();
+        TheScene = Scene{};
+        TheShell = ShellState{};
     }
 
     int RunCard() { return WinMain(reinterpret_cast<HINSTANCE>(1), nullptr, const_cast<char*>(""), 1); }
@@ -89,7 +106,8 @@ TEST_F(ShellTest, StartUpSetsTheFixedViewAndTheFirstFrameAdvancesBySixtiethOfASe
             glGetIntegerv(GL_MATRIX_MODE, &seen.matrixMode);
             glGetIntegerv(GL_VIEWPORT, seen.viewport);
             seen.sceneTimeAfterFirstFrame = TheScene.SceneTime;
-            GetWindowRect(MainWindow, &seen.windowRect);
+            if (const auto window = CardWindow())
+                seen.windowRect = window->rect;
             seen.cursorVisible = HeadlessCursorVisible();
         }
         if (swap == 3)
@@ -141,14 +159,18 @@ TEST_F(ShellTest, WindowCoversTheScreenAtEverySize)
 {
     const int sizes[][2] = {{800, 600}, {1280, 720}};
     for (const auto& size : sizes) {
-        HeadlessReset();
-        TheScene = Scene{};
+        StartAgain();
         HeadlessSetScreenSize(size[0], size[1]);
         RECT rect = {};
-        char title[64] = {};
+        std::string className;
+        bool shown = false;
         HeadlessSetSwapHook([&](unsigned swap) {
-            GetWindowRect(MainWindow, &rect);
-            GetWindowTextA(MainWindow, title, sizeof title);
+            const std::vector<HeadlessWindow> windows = HeadlessWindows();
+            if (windows.size() == 1 && windows[0].hwnd == MainWindow && windows[0].title == CardTitle) {
+                rect = windows[0].rect;
+                className = windows[0].className;
+                shown = windows[0].visible;
+            }
             if (swap == 1)
                 HeadlessInjectKeyDown(nullptr, VK_ESCAPE, false);
         });
@@ -157,7 +179,8 @@ TEST_F(ShellTest, WindowCoversTheScreenAtEverySize)
         EXPECT_EQ(rect.top, 0);
         EXPECT_EQ(rect.right, size[0]);
         EXPECT_EQ(rect.bottom, size[1]);
-        EXPECT_STREQ(title, "Happy New Year, Tarmoven!!! :)");
+        EXPECT_EQ(className, "Display3D");
+        EXPECT_TRUE(shown);
     }
 }
 
@@ -187,8 +210,7 @@ TEST_F(ShellTest, SystemCloseRequestsEndTheCardLikeEscape)
     };
     for (const Case& c : {Case{"window manager close", false}, Case{"Alt+F4", true}}) {
         SCOPED_TRACE(c.name);
-        HeadlessReset();
-        TheScene = Scene{};
+        StartAgain();
         HeadlessSetSwapHook([&](unsigned swap) {
             if (swap == 2) {
                 if (c.altF4)
@@ -219,7 +241,7 @@ TEST_F(ShellTest, FailedClassRegistrationShowsOneBoxAndEndsWithZero)
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].text, "Could not register Window Class!");
     EXPECT_EQ(boxes[0].caption, "Error");
-    EXPECT_EQ(FindWindowA(nullptr, "Happy New Year, Tarmoven!!! :)"), nullptr);
+    EXPECT_EQ(CardWindow(), nullptr);
     EXPECT_EQ(HeadlessSwapCount(), 0u);
     EXPECT_EQ(Textures.star1, 0u);
     EXPECT_EQ(CurrentRandomState(), randomBefore); // no scene was built
@@ -241,7 +263,7 @@ TEST_F(ShellTest, BadPicturesAreNamedInOneBoxAndNothingIsDrawn)
     EXPECT_NE(boxes[0].text.find("\"Data/Pumaro.texa\""), std::string::npos) << boxes[0].text;
     EXPECT_EQ(boxes[0].text.find("Star1"), std::string::npos) << boxes[0].text;
     EXPECT_EQ(HeadlessSwapCount(), 0u);
-    EXPECT_EQ(FindWindowA(nullptr, "Happy New Year, Tarmoven!!! :)"), nullptr);
+    EXPECT_EQ(CardWindow(), nullptr);
     EXPECT_TRUE(HeadlessCursorVisible());
     EXPECT_EQ(Textures.star1, 0u);
     EXPECT_EQ(Textures.star3, 0u);
@@ -262,12 +284,12 @@ TEST(FrameClock, ElapsedSecondsDividesInDoubleAndRoundsOnce)
         // A long pause reaches the scene in full: no bound.
         {int64_t{3600} * 10000000, 0, 10000000, 3600.0f},
     };
-    const int64_t saved = CounterFrequency;
+    const int64_t saved = TheShell.CounterFrequency;
     for (const Case& c : cases) {
-        CounterFrequency = c.frequency;
+        TheShell.CounterFrequency = c.frequency;
         EXPECT_EQ(Bits(ElapsedSeconds(c.now, c.previous)), Bits(c.expected));
     }
-    CounterFrequency = saved;
+    TheShell.CounterFrequency = saved;
 }
 
 } // namespace

@@ -139,7 +139,7 @@ TEST_F(GlContext, EscapeInjectedAfterAFrameEndsTheLoopBeforeTheNextFrame)
     EXPECT_EQ(msg.wParam, 0u);
     EXPECT_EQ(HeadlessSwapCount(), 5u);
     EXPECT_EQ(hookCalls, (std::vector<unsigned>{1, 2, 3, 4, 5}));
-    EXPECT_FALSE(IsWindow(hwnd));
+    EXPECT_TRUE(HeadlessWindows().empty());
     EXPECT_EQ(CountReceived(WM_DESTROY), 1u);
 }
 

@@ -2,6 +2,7 @@
 // program. Checks what the window system sees (title, size, visibility, the
 // picture) and what comes back from it (XTest keys as virtual keys with the
 // repeat flag, the window manager's close request as WM_CLOSE).
+#include "CoreState.h"
 #include "SdlKeys.h"
 #include "TestWindow.h"
 
@@ -145,7 +146,9 @@ protected:
     {
         Received.clear();
         Behaviour = TestWindowBehaviour{};
-        Behaviour.paintValidates = true;
+        // Windows are closed at the end of each test; the next one needs
+        // no quit message left over.
+        Behaviour.quitOnDestroy = false;
         RegisterTestClass("Display3D");
     }
 
@@ -156,15 +159,17 @@ protected:
     }
 
     // The next message that is not a paint, within a time limit; paints are
-    // dispatched (and so validated) on the way.
+    // dispatched on the way and the update region emptied after them, so
+    // that only the window system makes the next one due.
     bool NextInput(MSG* msg, std::chrono::milliseconds limit = 3000ms)
     {
         auto end = std::chrono::steady_clock::now() + limit;
         while (std::chrono::steady_clock::now() < end) {
-            if (PeekMessageA(msg, nullptr, 0, 0, PM_REMOVE)) {
+            if (CoreTakeMessage(msg)) {
                 if (msg->message != WM_PAINT)
                     return true;
                 DispatchMessageA(msg);
+                CoreClearPaintDue(msg->hwnd);
             } else {
                 std::this_thread::sleep_for(2ms);
             }
@@ -217,12 +222,11 @@ TEST_F(Sdl2Backend, TheWindowHasTheTitleAndTheScreensRectangleAndShowsOnlyWhenSh
     EXPECT_EQ(rootY, 0);
     EXPECT_EQ(attributes.width, ScreenWidth);
     EXPECT_EQ(attributes.height, ScreenHeight);
-    RECT rect{};
-    GetWindowRect(hwnd, &rect);
-    EXPECT_EQ(rect.right, ScreenWidth);
-    EXPECT_EQ(rect.bottom, ScreenHeight);
+    ASSERT_EQ(CoreWindows().size(), 1u);
+    EXPECT_EQ(CoreWindows()[0].rect.right, ScreenWidth);
+    EXPECT_EQ(CoreWindows()[0].rect.bottom, ScreenHeight);
 
-    DestroyWindow(hwnd);
+    SendMessageA(hwnd, WM_CLOSE, 0, 0);
     // SDL's own connection destroys the X window; on a loaded machine the
     // server may take a moment to show that on ours.
     Window left = x.FindByTitle(CardTitle);
@@ -289,7 +293,7 @@ TEST_F(Sdl2Backend, TheContextIsDoubleBufferedRgbaWithoutDepthAndFillsTheWindow)
     EXPECT_EQ(SDL_GL_GetCurrentContext(), nullptr);
     EXPECT_TRUE(wglDeleteContext(rc));
     ReleaseDC(hwnd, dc);
-    DestroyWindow(hwnd);
+    SendMessageA(hwnd, WM_CLOSE, 0, 0);
 }
 
 TEST_F(Sdl2Backend, XTestKeysArriveAsVirtualKeysWithAutorepeat)
@@ -338,7 +342,7 @@ TEST_F(Sdl2Backend, XTestKeysArriveAsVirtualKeysWithAutorepeat)
     }
     EXPECT_GE(downs, 2);
     EXPECT_EQ(repeats, downs - 1);
-    DestroyWindow(hwnd);
+    SendMessageA(hwnd, WM_CLOSE, 0, 0);
 }
 
 TEST_F(Sdl2Backend, TheWindowManagersCloseRequestBecomesWmClose)
@@ -361,7 +365,7 @@ TEST_F(Sdl2Backend, TheWindowManagersCloseRequestBecomesWmClose)
     EXPECT_EQ(msg.message, static_cast<UINT>(WM_CLOSE));
     EXPECT_EQ(msg.hwnd, hwnd);
     DispatchMessageA(&msg);
-    EXPECT_FALSE(IsWindow(hwnd));
+    EXPECT_TRUE(CoreWindows().empty());
     EXPECT_EQ(CountReceived(WM_DESTROY), 1u);
 }
 
@@ -372,18 +376,19 @@ TEST_F(Sdl2Backend, InvalidateRectFromTheTimerThreadEndsTheWaitOnTheDisplay)
     HWND hwnd = CreateCardWindow();
     ShowWindow(hwnd, SW_SHOW);
     MSG msg{};
-    NextInput(&msg, 200ms);  // paints validate; the map and focus events pass
-    ASSERT_FALSE(PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE));
+    NextInput(&msg, 200ms);  // the map and focus events pass
+    CoreClearPaintDue(hwnd);
+    ASSERT_FALSE(CoreTakeMessage(&msg));
     InvalidatedWindow = hwnd;
     double cpuBefore = ThreadCpuSeconds();
-    MMRESULT id = timeSetEvent(300, 0, InvalidatesTheWindow, 0, TIME_ONESHOT);
+    MMRESULT id = timeSetEvent(300, 0, InvalidatesTheWindow, 0, TIME_PERIODIC);
     ASSERT_NE(id, 0u);
     ASSERT_TRUE(GetMessageA(&msg, nullptr, 0, 0));
     double cpu = ThreadCpuSeconds() - cpuBefore;
     EXPECT_EQ(msg.message, static_cast<UINT>(WM_PAINT));
     EXPECT_LT(cpu, 0.1) << "GetMessageA spun while it waited";
     timeKillEvent(id);
-    DestroyWindow(hwnd);
+    SendMessageA(hwnd, WM_CLOSE, 0, 0);
 }
 
 TEST_F(Sdl2Backend, ShowCursorFalseHidesTheCursor)
@@ -394,7 +399,7 @@ TEST_F(Sdl2Backend, ShowCursorFalseHidesTheCursor)
     EXPECT_EQ(SDL_ShowCursor(SDL_QUERY), SDL_DISABLE);
     EXPECT_EQ(ShowCursor(TRUE), 0);
     EXPECT_EQ(SDL_ShowCursor(SDL_QUERY), SDL_ENABLE);
-    DestroyWindow(hwnd);
+    SendMessageA(hwnd, WM_CLOSE, 0, 0);
 }
 
 TEST_F(Sdl2Backend, WithoutADisplayTheMessageBoxOnlyWrites)

@@ -17,7 +17,7 @@ LRESULT CALLBACK TestWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM l
     case WM_CREATE:
         return Behaviour.createResult;
     case WM_PAINT:
-        return Behaviour.paintValidates ? DefWindowProcA(hwnd, message, wParam, lParam) : 0;
+        return 0;
     case WM_DESTROY:
         if (Behaviour.quitOnDestroy)
             PostQuitMessage(Behaviour.quitCode);
@@ -40,10 +40,10 @@ ATOM RegisterTestClass(const char* name)
     return RegisterClassExA(&wc);
 }
 
-HWND CreateTestWindow(int width, int height, DWORD style)
+HWND CreateTestWindow(int width, int height)
 {
     RegisterTestClass("TestClass");
-    return CreateWindowExA(0, "TestClass", "test window", style, 0, 0, width, height, nullptr, nullptr, nullptr,
+    return CreateWindowExA(0, "TestClass", "test window", WS_POPUP, 0, 0, width, height, nullptr, nullptr, nullptr,
                            nullptr);
 }
 

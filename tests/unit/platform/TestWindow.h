@@ -1,5 +1,9 @@
-// A window procedure for the platform tests that records every message it
-// receives and whose answers to WM_CREATE and WM_PAINT a test can choose.
+// What the platform tests share: a window procedure that records every
+// message it receives, whose answer to WM_CREATE a test can choose and which,
+// like the card's, answers WM_PAINT without validating, posts the quit
+// message on WM_DESTROY and hands the rest to the default handling; the
+// card's pixel-format request; a timer callback that invalidates a window;
+// and the calling thread's CPU time.
 #pragma once
 
 #include "Win32Platform.h"
@@ -16,8 +20,6 @@ struct ReceivedMessage {
 
 struct TestWindowBehaviour {
     LRESULT createResult = 0;
-    // Like the card's frame: WM_PAINT is answered without validating.
-    bool paintValidates = false;
     // WM_DESTROY posts the quit message with this code.
     bool quitOnDestroy = true;
     int quitCode = 0;
@@ -32,8 +34,9 @@ LRESULT CALLBACK TestWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM l
 
 // Registers a class with TestWindowProc; returns its atom.
 ATOM RegisterTestClass(const char* name);
-// A WS_POPUP window of the test class "TestClass" (registered if needed).
-HWND CreateTestWindow(int width = 64, int height = 48, DWORD style = WS_POPUP);
+// A hidden WS_POPUP window of the test class "TestClass" (registered if
+// needed) at (0, 0) with the size given.
+HWND CreateTestWindow(int width = 64, int height = 48);
 // The messages received so far, as a list of message numbers.
 std::vector<UINT> ReceivedMessageNumbers();
 size_t CountReceived(UINT message);
@@ -41,7 +44,8 @@ size_t CountReceived(UINT message);
 // The pixel format the card asks for: double-buffered RGBA for a window.
 PIXELFORMATDESCRIPTOR CardRequest();
 
-// A timer callback that invalidates InvalidatedWindow, as the card's does.
+// A periodic-timer callback that invalidates InvalidatedWindow, as the
+// card's would.
 extern HWND InvalidatedWindow;
 void CALLBACK InvalidatesTheWindow(UINT, UINT, DWORD_PTR, DWORD_PTR, DWORD_PTR);
 

@@ -1,8 +1,8 @@
 // Where a second thread meets the platform: the multimedia timer (refused
-// delays, periodic callbacks on their own thread, nothing after the kill),
-// and waking a GetMessageA that waits, by InvalidateRect from the timer's
-// callback or a message posted from another thread. Built as its own test
-// program so it can run under ThreadSanitizer.
+// delays, the card's 0 ms among them; periodic callbacks on their own thread,
+// nothing after the kill), and waking a GetMessageA that waits by
+// InvalidateRect from the timer's callback. Built as its own test program so
+// it can run under ThreadSanitizer.
 #include "HeadlessControl.h"
 #include "HeadlessTest.h"
 
@@ -77,13 +77,15 @@ bool WaitFor(const std::atomic<int>& value, int atLeast)
     return value >= atLeast;
 }
 
-TEST_F(Threads, DelaysOutsideWindowsRangeAndBadIdsAreRefused)
+TEST_F(Threads, DelaysOutsideWindowsRangeOneShotsAndBadIdsAreRefused)
 {
     TimerProbe probe;
     DWORD_PTR user = reinterpret_cast<DWORD_PTR>(&probe);
+    // The card's own call: Windows refuses a 0 ms delay, and so does this.
     EXPECT_EQ(timeSetEvent(0, 0, CountingCallback, user, TIME_PERIODIC), 0u);
     EXPECT_EQ(timeSetEvent(1000001, 0, CountingCallback, user, TIME_PERIODIC), 0u);
     EXPECT_EQ(timeSetEvent(5, 0, nullptr, 0, TIME_PERIODIC), 0u);
+    EXPECT_EQ(timeSetEvent(1, 0, CountingCallback, user, 0), 0u) << "one-shot events are not offered";
     EXPECT_EQ(timeKillEvent(0), static_cast<MMRESULT>(MMSYSERR_INVALPARAM));
     EXPECT_EQ(timeKillEvent(12345), static_cast<MMRESULT>(MMSYSERR_INVALPARAM));
     std::this_thread::sleep_for(5ms);
@@ -106,17 +108,6 @@ TEST_F(Threads, PeriodicTimerRunsOnItsOwnThreadUntilKilled)
     std::this_thread::sleep_for(20ms);
     EXPECT_EQ(probe.calls, afterKill) << "a callback ran after timeKillEvent returned";
     EXPECT_EQ(timeKillEvent(id), static_cast<MMRESULT>(MMSYSERR_INVALPARAM));
-}
-
-TEST_F(Threads, OneShotTimerRunsOnce)
-{
-    TimerProbe probe;
-    MMRESULT id = timeSetEvent(1, 0, CountingCallback, reinterpret_cast<DWORD_PTR>(&probe), TIME_ONESHOT);
-    ASSERT_NE(id, 0u);
-    ASSERT_TRUE(WaitFor(probe.calls, 1));
-    std::this_thread::sleep_for(10ms);
-    EXPECT_EQ(probe.calls, 1);
-    timeKillEvent(id);
 }
 
 std::atomic<MMRESULT> selfKillId{0};
@@ -142,18 +133,17 @@ TEST_F(Threads, ACallbackMayKillItsOwnTimer)
 
 TEST_F(Threads, InvalidateRectFromTheTimerThreadWakesAWaitingGetMessage)
 {
-    Behaviour.paintValidates = true;
     HWND hwnd = CreateTestWindow();
     ShowWindow(hwnd, SW_SHOW);
-    UpdateWindow(hwnd);  // validates: nothing is due now
+    HeadlessClearPaintDue(hwnd);  // nothing is due now
     MSG msg{};
-    ASSERT_FALSE(PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE));
+    ASSERT_FALSE(HeadlessTakeMessage(&msg));
 
     InvalidatedWindow = hwnd;
     Watchdog watchdog(hwnd);
     double cpuBefore = ThreadCpuSeconds();
     auto wallBefore = std::chrono::steady_clock::now();
-    MMRESULT id = timeSetEvent(200, 0, InvalidatesTheWindow, 0, TIME_ONESHOT);
+    MMRESULT id = timeSetEvent(200, 0, InvalidatesTheWindow, 0, TIME_PERIODIC);
     ASSERT_NE(id, 0u);
     ASSERT_TRUE(GetMessageA(&msg, nullptr, 0, 0));
     double cpu = ThreadCpuSeconds() - cpuBefore;
@@ -168,10 +158,9 @@ TEST_F(Threads, InvalidateRectFromTheTimerThreadWakesAWaitingGetMessage)
 
 TEST_F(Threads, PeriodicInvalidationKeepsPaintsComingAndStopsAtTheKill)
 {
-    Behaviour.paintValidates = true;
     HWND hwnd = CreateTestWindow();
     ShowWindow(hwnd, SW_SHOW);
-    UpdateWindow(hwnd);
+    HeadlessClearPaintDue(hwnd);
     InvalidatedWindow = hwnd;
     Watchdog watchdog(hwnd);
     MMRESULT id = timeSetEvent(2, 0, InvalidatesTheWindow, 0, TIME_PERIODIC);
@@ -181,59 +170,14 @@ TEST_F(Threads, PeriodicInvalidationKeepsPaintsComingAndStopsAtTheKill)
         ASSERT_TRUE(GetMessageA(&msg, nullptr, 0, 0));
         ASSERT_EQ(msg.message, static_cast<UINT>(WM_PAINT)) << "not woken; the watchdog's key ended the wait";
         DispatchMessageA(&msg);
+        // Painted as a validating window would be, so only the timer makes
+        // the next paint due.
+        HeadlessClearPaintDue(hwnd);
     }
     timeKillEvent(id);
-    // Whatever the last callback invalidated is painted; then nothing more.
-    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE))
-        DispatchMessageA(&msg);
+    HeadlessClearPaintDue(hwnd);
     std::this_thread::sleep_for(10ms);
-    EXPECT_FALSE(PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE));
-}
-
-TEST_F(Threads, AMessagePostedFromAnotherThreadWakesAWaitingGetMessage)
-{
-    HWND hwnd = CreateTestWindow();
-    Watchdog watchdog(hwnd);
-    std::thread poster([hwnd] {
-        std::this_thread::sleep_for(50ms);
-        PostMessageA(hwnd, WM_USER + 7, 7, 0);
-    });
-    MSG msg{};
-    ASSERT_TRUE(GetMessageA(&msg, nullptr, 0, 0));
-    poster.join();
-    ASSERT_EQ(msg.message, static_cast<UINT>(WM_USER + 7)) << "not woken; the watchdog's key ended the wait";
-    EXPECT_EQ(msg.wParam, 7u);
-    EXPECT_EQ(msg.hwnd, hwnd);
-}
-
-TEST_F(Threads, MessagesGoToTheQueueOfTheWindowsThread)
-{
-    // A window made on another thread: a message posted to it from here
-    // wakes that thread's GetMessageA and never shows up in this queue.
-    RegisterTestClass("TestClass");
-    std::atomic<HWND> workerWindow{nullptr};
-    std::atomic<UINT> workerGot{0};
-    std::thread worker([&] {
-        HWND hwnd = CreateWindowExA(0, "TestClass", "worker", WS_POPUP, 0, 0, 8, 8, nullptr, nullptr, nullptr,
-                                    nullptr);
-        workerWindow = hwnd;
-        MSG msg{};
-        if (GetMessageA(&msg, nullptr, 0, 0))
-            workerGot = msg.message;
-        // The window belongs to this thread, so it is destroyed here.
-        Behaviour.quitOnDestroy = false;
-        DestroyWindow(hwnd);
-    });
-    while (!workerWindow)
-        std::this_thread::sleep_for(1ms);
-    Watchdog watchdog(workerWindow);
-    EXPECT_FALSE(DestroyWindow(workerWindow)) << "only the creating thread destroys a window";
-    std::this_thread::sleep_for(20ms);
-    ASSERT_TRUE(PostMessageA(workerWindow, WM_USER + 8, 0, 0));
-    worker.join();
-    EXPECT_EQ(workerGot, static_cast<UINT>(WM_USER + 8));
-    MSG msg{};
-    EXPECT_FALSE(PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE));
+    EXPECT_FALSE(HeadlessTakeMessage(&msg)) << "a callback ran after the kill";
 }
 
 }  // namespace

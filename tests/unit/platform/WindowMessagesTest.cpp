@@ -1,7 +1,8 @@
 // The window core against what the shell relies on: class registration,
-// creation and WM_CREATE, the order in which GetMessageA hands out posted
-// messages, input and paints, synchronous send, the default handling of
-// WM_CLOSE, WM_PAINT and Alt+F4, the quit message, cursor and message boxes.
+// creation and WM_CREATE, the order in which GetMessageA hands out input,
+// the quit message and paints, synchronous send, the default handling of
+// WM_CLOSE and Alt+F4, cursor and message boxes. The windows and the queue
+// are looked at through the headless backend's control interface.
 #include "HeadlessControl.h"
 #include "HeadlessTest.h"
 
@@ -13,14 +14,14 @@ namespace {
 
 class WindowMessages : public HeadlessTest {
 protected:
-    // Takes messages with PeekMessageA until nothing is due, dispatching
-    // each; a WM_PAINT that stays due is taken at most maxPaints times.
+    // Takes messages until nothing is due, dispatching each; a WM_PAINT
+    // that stays due is taken at most maxPaints times.
     std::vector<UINT> Drain(int maxPaints = 1)
     {
         std::vector<UINT> taken;
         MSG msg{};
         int paints = 0;
-        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        while (HeadlessTakeMessage(&msg)) {
             taken.push_back(msg.message);
             if (msg.message == WM_QUIT)
                 break;
@@ -30,6 +31,14 @@ protected:
             DispatchMessageA(&msg);
         }
         return taken;
+    }
+
+    static bool Exists(HWND hwnd)
+    {
+        for (const HeadlessWindow& w : HeadlessWindows())
+            if (w.hwnd == hwnd)
+                return true;
+        return false;
     }
 };
 
@@ -51,32 +60,36 @@ TEST_F(WindowMessages, ClassRegistrationRefusesDuplicatesAndBadRecords)
     wc.cbSize = sizeof(WNDCLASSEXA);
     wc.lpszClassName = "";
     EXPECT_EQ(RegisterClassExA(&wc), 0);
+    wc.lpszClassName = "NoProcedure";
+    wc.lpfnWndProc = nullptr;
+    EXPECT_EQ(RegisterClassExA(&wc), 0);
     EXPECT_EQ(RegisterClassExA(nullptr), 0);
 
     EXPECT_EQ(CreateWindowExA(0, "NoSuchClass", "x", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr),
               nullptr);
+    EXPECT_EQ(CreateWindowExA(0, "NoProcedure", "x", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr),
+              nullptr);
     EXPECT_TRUE(Received.empty());
+    EXPECT_TRUE(HeadlessWindows().empty());
 }
 
 TEST_F(WindowMessages, ResetForgetsClassesAndWindows)
 {
-    HWND hwnd = CreateTestWindow();
-    ASSERT_NE(hwnd, nullptr);
+    ASSERT_NE(CreateTestWindow(), nullptr);
     HeadlessReset();
-    EXPECT_FALSE(IsWindow(hwnd));
+    EXPECT_TRUE(HeadlessWindows().empty());
     EXPECT_NE(RegisterTestClass("TestClass"), 0);
 }
 
-TEST_F(WindowMessages, CreationDeliversCreateWithTheWindowsValuesBeforeReturning)
+TEST_F(WindowMessages, CreationDeliversCreateBeforeReturningAndKeepsTheWindowsValues)
 {
     RegisterTestClass("Display3D");
     HWND seen = nullptr;
-    CREATESTRUCTA cs{};
-    Behaviour.onMessage = [&](HWND hwnd, UINT message, WPARAM, LPARAM lParam) {
+    bool existedDuringCreate = false;
+    Behaviour.onMessage = [&](HWND hwnd, UINT message, WPARAM, LPARAM) {
         if (message == WM_CREATE) {
             seen = hwnd;
-            cs = *reinterpret_cast<const CREATESTRUCTA*>(lParam);
-            EXPECT_TRUE(IsWindow(hwnd));
+            existedDuringCreate = Exists(hwnd);
         }
     };
     HWND hwnd = CreateWindowExA(0, "Display3D", "Happy New Year, Tarmoven!!! :)", WS_POPUP, 0, 0, 1280, 720,
@@ -84,27 +97,18 @@ TEST_F(WindowMessages, CreationDeliversCreateWithTheWindowsValuesBeforeReturning
     ASSERT_NE(hwnd, nullptr);
     EXPECT_EQ(ReceivedMessageNumbers(), std::vector<UINT>{WM_CREATE});
     EXPECT_EQ(seen, hwnd);
-    EXPECT_EQ(cs.cx, 1280);
-    EXPECT_EQ(cs.cy, 720);
-    EXPECT_EQ(static_cast<DWORD>(cs.style), static_cast<DWORD>(WS_POPUP));
+    EXPECT_TRUE(existedDuringCreate);
 
-    RECT window{}, client{};
-    ASSERT_TRUE(GetWindowRect(hwnd, &window));
-    ASSERT_TRUE(GetClientRect(hwnd, &client));
-    EXPECT_EQ(window.left, 0);
-    EXPECT_EQ(window.top, 0);
-    EXPECT_EQ(window.right, 1280);
-    EXPECT_EQ(window.bottom, 720);
-    EXPECT_EQ(client.right, 1280);
-    EXPECT_EQ(client.bottom, 720);
-
-    char title[64];
-    EXPECT_EQ(GetWindowTextA(hwnd, title, sizeof title), 30);
-    EXPECT_STREQ(title, "Happy New Year, Tarmoven!!! :)");
-    EXPECT_EQ(GetWindowTextA(hwnd, title, 6), 5);
-    EXPECT_STREQ(title, "Happy");
-    EXPECT_EQ(FindWindowA("display3d", "Happy New Year, Tarmoven!!! :)"), hwnd);
-    EXPECT_EQ(FindWindowA(nullptr, "another title"), nullptr);
+    const std::vector<HeadlessWindow> windows = HeadlessWindows();
+    ASSERT_EQ(windows.size(), 1u);
+    EXPECT_EQ(windows[0].hwnd, hwnd);
+    EXPECT_EQ(windows[0].className, "Display3D");
+    EXPECT_EQ(windows[0].title, "Happy New Year, Tarmoven!!! :)");
+    EXPECT_EQ(windows[0].rect.left, 0);
+    EXPECT_EQ(windows[0].rect.top, 0);
+    EXPECT_EQ(windows[0].rect.right, 1280);
+    EXPECT_EQ(windows[0].rect.bottom, 720);
+    EXPECT_FALSE(windows[0].visible) << "a window is hidden until ShowWindow";
 }
 
 TEST_F(WindowMessages, CreateReturningMinusOneDestroysTheWindowAndReturnsNoHandle)
@@ -117,8 +121,8 @@ TEST_F(WindowMessages, CreateReturningMinusOneDestroysTheWindowAndReturnsNoHandl
     };
     EXPECT_EQ(CreateTestWindow(), nullptr);
     EXPECT_EQ(ReceivedMessageNumbers(), (std::vector<UINT>{WM_CREATE, WM_DESTROY}));
-    EXPECT_FALSE(IsWindow(during));
-    EXPECT_EQ(FindWindowA("TestClass", nullptr), nullptr);
+    EXPECT_NE(during, nullptr);
+    EXPECT_TRUE(HeadlessWindows().empty());
 }
 
 TEST_F(WindowMessages, AHiddenWindowGetsNoPaintAndShowingMakesOneDue)
@@ -127,18 +131,25 @@ TEST_F(WindowMessages, AHiddenWindowGetsNoPaintAndShowingMakesOneDue)
     ASSERT_NE(hwnd, nullptr);
     Received.clear();
     EXPECT_TRUE(Drain().empty());
+    InvalidateRect(hwnd, nullptr, FALSE);
+    EXPECT_TRUE(Drain().empty()) << "a hidden window has nothing to paint";
     EXPECT_TRUE(UpdateWindow(hwnd));
     EXPECT_TRUE(Received.empty());
 
     EXPECT_FALSE(ShowWindow(hwnd, SW_SHOWDEFAULT));  // was hidden
     EXPECT_TRUE(ShowWindow(hwnd, SW_SHOW));          // was visible
     EXPECT_TRUE(Received.empty());
+    EXPECT_TRUE(HeadlessWindows()[0].paintDue);
     // UpdateWindow paints at once, inside the call.
     EXPECT_TRUE(UpdateWindow(hwnd));
     EXPECT_EQ(ReceivedMessageNumbers(), std::vector<UINT>{WM_PAINT});
+
+    ShowWindow(hwnd, SW_HIDE);
+    EXPECT_FALSE(HeadlessWindows()[0].paintDue);
+    EXPECT_TRUE(Drain().empty());
 }
 
-TEST_F(WindowMessages, PaintsKeepComingUntilTheWindowIsValidated)
+TEST_F(WindowMessages, PaintsKeepComingWhileTheWindowIsShownAndInvalidateRectMakesOneDue)
 {
     HWND hwnd = CreateTestWindow();
     ShowWindow(hwnd, SW_SHOW);
@@ -147,43 +158,28 @@ TEST_F(WindowMessages, PaintsKeepComingUntilTheWindowIsValidated)
     EXPECT_EQ(Drain(5), std::vector<UINT>(6, WM_PAINT));
     EXPECT_EQ(CountReceived(WM_PAINT), 5u);
 
-    Behaviour.paintValidates = true;
-    Received.clear();
-    EXPECT_EQ(Drain(5), std::vector<UINT>{WM_PAINT});
-    EXPECT_EQ(CountReceived(WM_PAINT), 1u);
-    EXPECT_TRUE(UpdateWindow(hwnd));
-    EXPECT_EQ(CountReceived(WM_PAINT), 1u);
-
-    InvalidateRect(hwnd, nullptr, FALSE);
-    EXPECT_EQ(Drain(5), std::vector<UINT>{WM_PAINT});
-    // A rectangle outside the client area adds nothing to the update region.
-    RECT outside{100, 100, 120, 120};
-    InvalidateRect(hwnd, &outside, FALSE);
+    HeadlessClearPaintDue(hwnd);
     EXPECT_TRUE(Drain(5).empty());
-    RECT inside{1, 1, 2, 2};
-    InvalidateRect(hwnd, &inside, FALSE);
-    EXPECT_EQ(Drain(5), std::vector<UINT>{WM_PAINT});
+    EXPECT_TRUE(InvalidateRect(hwnd, nullptr, FALSE));
+    EXPECT_TRUE(HeadlessWindows()[0].paintDue);
+    EXPECT_EQ(Drain(1), std::vector<UINT>(2, WM_PAINT));
 }
 
-TEST_F(WindowMessages, PostedMessagesThenInputThenQuitThenPaint)
+TEST_F(WindowMessages, InputThenQuitThenPaint)
 {
     HWND hwnd = CreateTestWindow();
     ShowWindow(hwnd, SW_SHOW);
     HeadlessInjectKeyDown(hwnd, 'A', false);
-    PostMessageA(hwnd, WM_USER + 1, 1, 0);
-    PostMessageA(hwnd, WM_USER + 2, 2, 0);
     HeadlessInjectKeyDown(hwnd, VK_SPACE, false);
     Received.clear();
-    // TranslateMessage turns each key-down into a posted WM_CHAR, which is
-    // then due before the next key.
-    EXPECT_EQ(Drain(1), (std::vector<UINT>{WM_USER + 1, WM_USER + 2, WM_KEYDOWN, WM_CHAR, WM_KEYDOWN, WM_CHAR,
-                                           WM_PAINT, WM_PAINT}));
+    // TranslateMessage adds nothing: the card sees key-downs only.
+    EXPECT_EQ(Drain(1), (std::vector<UINT>{WM_KEYDOWN, WM_KEYDOWN, WM_PAINT, WM_PAINT}));
 
     PostQuitMessage(3);
-    PostMessageA(hwnd, WM_USER + 3, 0, 0);
+    HeadlessInjectKeyDown(hwnd, 'B', false);
     MSG msg{};
     ASSERT_TRUE(GetMessageA(&msg, nullptr, 0, 0));
-    EXPECT_EQ(msg.message, static_cast<UINT>(WM_USER + 3));
+    EXPECT_EQ(msg.message, static_cast<UINT>(WM_KEYDOWN));
     EXPECT_EQ(GetMessageA(&msg, nullptr, 0, 0), FALSE);
     EXPECT_EQ(msg.message, static_cast<UINT>(WM_QUIT));
     EXPECT_EQ(msg.wParam, 3u);
@@ -192,21 +188,22 @@ TEST_F(WindowMessages, PostedMessagesThenInputThenQuitThenPaint)
     EXPECT_EQ(msg.message, static_cast<UINT>(WM_PAINT));
 }
 
-TEST_F(WindowMessages, AMessagePostedDuringAPaintComesBeforeTheNextPaint)
+TEST_F(WindowMessages, InputArrivingDuringAPaintComesBeforeTheNextPaint)
 {
     HWND hwnd = CreateTestWindow();
     ShowWindow(hwnd, SW_SHOW);
     int paints = 0;
     Behaviour.onMessage = [&](HWND h, UINT message, WPARAM, LPARAM) {
         if (message == WM_PAINT && ++paints == 1)
-            PostMessageA(h, WM_USER, 0, 0);
+            HeadlessInjectKeyDown(h, 'Q', false);
     };
-    EXPECT_EQ(Drain(2), (std::vector<UINT>{WM_PAINT, WM_USER, WM_PAINT, WM_PAINT}));
+    EXPECT_EQ(Drain(2), (std::vector<UINT>{WM_PAINT, WM_KEYDOWN, WM_PAINT, WM_PAINT}));
 }
 
 TEST_F(WindowMessages, SendIsSynchronousAndReturnsTheProceduresResult)
 {
     HWND hwnd = CreateTestWindow();
+    Behaviour.createResult = 42;  // the procedure's own answer to WM_CREATE
     Behaviour.onMessage = [&](HWND, UINT message, WPARAM, LPARAM) {
         if (message == WM_USER) {
             EXPECT_EQ(CountReceived(WM_USER), 1u);
@@ -217,9 +214,9 @@ TEST_F(WindowMessages, SendIsSynchronousAndReturnsTheProceduresResult)
     ASSERT_EQ(Received.size(), 1u);
     EXPECT_EQ(Received[0].wParam, 5u);
     EXPECT_EQ(Received[0].lParam, 6);
-    EXPECT_EQ(SendMessageA(hwnd, WM_NCCREATE, 0, 0), TRUE);  // the default handling's answer
+    EXPECT_EQ(SendMessageA(hwnd, WM_CREATE, 0, 0), 42);
     MSG queued{};
-    EXPECT_FALSE(PeekMessageA(&queued, nullptr, 0, 0, PM_REMOVE));
+    EXPECT_FALSE(HeadlessTakeMessage(&queued)) << "a sent message never goes through the queue";
 }
 
 TEST_F(WindowMessages, DefaultCloseDestroysTheWindowBeforeSendReturns)
@@ -230,20 +227,20 @@ TEST_F(WindowMessages, DefaultCloseDestroysTheWindowBeforeSendReturns)
     bool validDuringDestroy = false;
     Behaviour.onMessage = [&](HWND h, UINT message, WPARAM, LPARAM) {
         if (message == WM_DESTROY) {
-            validDuringDestroy = IsWindow(h) && ReleaseDC(h, GetDC(h)) == 1;
+            validDuringDestroy = Exists(h) && ReleaseDC(h, GetDC(h)) == 1;
         }
     };
     Received.clear();
     SendMessageA(hwnd, WM_CLOSE, 0, 0);
     EXPECT_EQ(ReceivedMessageNumbers(), (std::vector<UINT>{WM_CLOSE, WM_DESTROY}));
     EXPECT_TRUE(validDuringDestroy);
-    EXPECT_FALSE(IsWindow(hwnd));
+    EXPECT_FALSE(Exists(hwnd));
 
     // The old handle reaches nothing, and no paint is due for it.
     Received.clear();
     EXPECT_EQ(SendMessageA(hwnd, WM_USER, 0, 0), 0);
-    EXPECT_FALSE(DestroyWindow(hwnd));
-    EXPECT_FALSE(PostMessageA(hwnd, WM_USER, 0, 0));
+    EXPECT_EQ(GetDC(hwnd), nullptr);
+    EXPECT_FALSE(InvalidateRect(hwnd, nullptr, FALSE));
     EXPECT_TRUE(Received.empty());
     MSG msg{};
     EXPECT_EQ(GetMessageA(&msg, nullptr, 0, 0), FALSE);
@@ -276,7 +273,7 @@ TEST_P(CloseRequests, EndTheLoopThroughCloseAndDestroy)
         DispatchMessageA(&msg);
     }
     EXPECT_EQ(msg.message, static_cast<UINT>(WM_QUIT));
-    EXPECT_FALSE(IsWindow(hwnd));
+    EXPECT_FALSE(Exists(hwnd));
     std::vector<UINT> seen = ReceivedMessageNumbers();
     ASSERT_GE(seen.size(), 2u);
     EXPECT_EQ(seen[seen.size() - 2], static_cast<UINT>(WM_CLOSE));
@@ -286,8 +283,7 @@ TEST_P(CloseRequests, EndTheLoopThroughCloseAndDestroy)
 INSTANTIATE_TEST_SUITE_P(
     Routes, CloseRequests,
     ::testing::Values(CloseRoute{"WindowManager", [](HWND h) { HeadlessInjectCloseRequest(h); }},
-                      CloseRoute{"AltF4", [](HWND h) { HeadlessInjectKeyDown(h, VK_F4, false, true); }},
-                      CloseRoute{"PostedClose", [](HWND h) { PostMessageA(h, WM_CLOSE, 0, 0); }}),
+                      CloseRoute{"AltF4", [](HWND h) { HeadlessInjectKeyDown(h, VK_F4, false, true); }}),
     [](const ::testing::TestParamInfo<CloseRoute>& info) { return std::string(info.param.name); });
 
 TEST_F(WindowMessages, InjectedKeysCarryTheVirtualKeyAndTheRepeatFlag)
@@ -311,7 +307,7 @@ TEST_F(WindowMessages, InjectedKeysCarryTheVirtualKeyAndTheRepeatFlag)
     for (const Case& c : cases) {
         HeadlessInjectKeyDown(hwnd, c.vk, c.repeat, c.alt);
         MSG msg{};
-        ASSERT_TRUE(PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE));
+        ASSERT_TRUE(HeadlessTakeMessage(&msg));
         EXPECT_EQ(msg.hwnd, hwnd);
         EXPECT_EQ(msg.message, c.message) << "vk " << c.vk;
         EXPECT_EQ(msg.wParam, c.vk);
@@ -319,34 +315,15 @@ TEST_F(WindowMessages, InjectedKeysCarryTheVirtualKeyAndTheRepeatFlag)
     }
     HeadlessInjectKeyUp(hwnd, VK_ESCAPE);
     MSG up{};
-    ASSERT_TRUE(PeekMessageA(&up, nullptr, 0, 0, PM_REMOVE));
+    ASSERT_TRUE(HeadlessTakeMessage(&up));
     EXPECT_EQ(up.message, static_cast<UINT>(WM_KEYUP));
     EXPECT_EQ(static_cast<uint32_t>(up.lParam), 0xC0000001u);
     // Input for a window that is gone is dropped.
     HeadlessInjectKeyDown(hwnd, 'B', false);
-    DestroyWindow(hwnd);
+    SendMessageA(hwnd, WM_CLOSE, 0, 0);
     MSG msg{};
-    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE))
+    while (HeadlessTakeMessage(&msg))
         EXPECT_NE(msg.message, static_cast<UINT>(WM_KEYDOWN));
-}
-
-TEST_F(WindowMessages, TheFilterOfGetMessageSelectsWindowAndRange)
-{
-    HWND first = CreateTestWindow();
-    HWND second = CreateTestWindow();
-    PostMessageA(first, WM_USER + 1, 0, 0);
-    PostMessageA(second, WM_USER + 2, 0, 0);
-    PostMessageA(nullptr, WM_USER + 3, 0, 0);
-    MSG msg{};
-    ASSERT_TRUE(PeekMessageA(&msg, second, 0, 0, PM_NOREMOVE));
-    EXPECT_EQ(msg.message, static_cast<UINT>(WM_USER + 2));
-    ASSERT_TRUE(PeekMessageA(&msg, nullptr, WM_USER + 3, WM_USER + 3, PM_REMOVE));
-    EXPECT_EQ(msg.hwnd, nullptr);
-    ASSERT_TRUE(GetMessageA(&msg, nullptr, 0, 0));
-    EXPECT_EQ(msg.message, static_cast<UINT>(WM_USER + 1));
-    ASSERT_TRUE(GetMessageA(&msg, nullptr, 0, 0));
-    EXPECT_EQ(msg.message, static_cast<UINT>(WM_USER + 2));
-    EXPECT_FALSE(PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE));
 }
 
 TEST_F(WindowMessages, ShowCursorKeepsTheDisplayCount)
@@ -386,7 +363,6 @@ TEST_F(WindowMessages, ScreenSizeAndStockObjects)
     EXPECT_NE(LoadIconA(nullptr, IDI_APPLICATION), nullptr);
     EXPECT_NE(LoadCursorA(nullptr, IDC_ARROW), nullptr);
     EXPECT_NE(GetStockObject(WHITE_BRUSH), nullptr);
-    EXPECT_EQ(GetStockObject(-1), nullptr);
 }
 
 }  // namespace

@@ -3,20 +3,26 @@
 // that leave no output behind, and the default pictures it makes.
 #include <gtest/gtest.h>
 
-#include <png.h>
-
 #include <algorithm>
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
 
+#include <jpeglib.h> // after <cstdio>: it uses FILE
+#include <png.h>
+
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include "PngFile.h"
 #include "TextureFile.h"
@@ -66,9 +72,11 @@ protected:
 
     std::string At(const std::string& name) const { return (dir / name).string(); }
 
-    CommandResult CardTex(const std::vector<std::string>& args) const
+    // Run card-tex (under a generous timeout, so a tool that waits fails
+    // instead of hanging the tests), after prefix (e.g. a prlimit command).
+    CommandResult CardTex(const std::vector<std::string>& args, const std::string& prefix = "") const
     {
-        std::string command = Quote(CARD_TEX_PATH);
+        std::string command = "timeout 120 " + prefix + Quote(CARD_TEX_PATH);
         for (const std::string& arg : args)
             command += " " + Quote(arg);
         const fs::path out = dir / "stdout.txt", err = dir / "stderr.txt";
@@ -105,13 +113,32 @@ protected:
         }
     }
 
+    // A .tex or .texa file as RGBA texels, rows top first (as seen), and its side.
+    Bytes ReadSeen(const std::string& path, uint32_t& width, uint32_t& height) const
+    {
+        const Bytes file = ReadBytes(path);
+        const int bpp = path.back() == 'a' ? 4 : 3;
+        width = file.size() >= 4 ? file[0] | file[1] << 8 : 0;
+        height = file.size() >= 4 ? file[2] | file[3] << 8 : 0;
+        Bytes seen;
+        if (file.size() != 4 + size_t(width) * height * bpp)
+            return seen;
+        for (uint32_t y = 0; y < height; ++y)
+            for (uint32_t x = 0; x < width; ++x) {
+                const uint8_t* t = &file[4 + (size_t(height - 1 - y) * width + x) * bpp];
+                seen.insert(seen.end(), {t[0], t[1], t[2], uint8_t(bpp == 4 ? t[3] : 255)});
+            }
+        return seen;
+    }
+
     fs::path dir;
 };
 
 // A PNG written with libpng's full interface, so every colour type and bit
 // depth can be made. rows: top row first, already packed for the depth.
 bool WriteRawPng(const std::string& path, uint32_t width, uint32_t height, int colourType, int bitDepth,
-                 const Bytes& rows, const std::vector<png_color>& palette = {}, const Bytes& transparency = {})
+                 const Bytes& rows, const std::vector<png_color>& palette = {}, const Bytes& transparency = {},
+                 int interlace = PNG_INTERLACE_NONE)
 {
     std::FILE* file = std::fopen(path.c_str(), "wb");
     if (!file)
@@ -124,16 +151,18 @@ bool WriteRawPng(const std::string& path, uint32_t width, uint32_t height, int c
         return false;
     }
     png_init_io(png, file);
-    png_set_IHDR(png, info, width, height, bitDepth, colourType, PNG_INTERLACE_NONE,
-                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_set_IHDR(png, info, width, height, bitDepth, colourType, interlace, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
     if (!palette.empty())
         png_set_PLTE(png, info, palette.data(), int(palette.size()));
     if (!transparency.empty())
         png_set_tRNS(png, info, transparency.data(), int(transparency.size()), nullptr);
     png_write_info(png, info);
     const size_t stride = rows.size() / height;
+    std::vector<png_bytep> pointers(height);
     for (uint32_t y = 0; y < height; ++y)
-        png_write_row(png, rows.data() + y * stride);
+        pointers[y] = const_cast<png_bytep>(rows.data() + y * stride);
+    png_write_image(png, pointers.data()); // all seven passes when interlaced
     png_write_end(png, info);
     png_destroy_write_struct(&png, &info);
     std::fclose(file);
@@ -146,6 +175,46 @@ bool WriteRgbaPng(const std::string& path, uint32_t width, uint32_t height, cons
     return WriteRawPng(path, width, height, PNG_COLOR_TYPE_RGB_ALPHA, 8, rgba);
 }
 
+// A JPEG of 8-bit RGB rows (top first), with an EXIF orientation marker
+// when orientation is not 0.
+bool WriteJpeg(const std::string& path, uint32_t width, uint32_t height, const Bytes& rgb, int orientation,
+               bool bigEndian = false)
+{
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (!file)
+        return false;
+    jpeg_compress_struct info;
+    jpeg_error_mgr errors;
+    info.err = jpeg_std_error(&errors);
+    jpeg_create_compress(&info);
+    jpeg_stdio_dest(&info, file);
+    info.image_width = width;
+    info.image_height = height;
+    info.input_components = 3;
+    info.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&info);
+    jpeg_set_quality(&info, 95, TRUE);
+    jpeg_start_compress(&info, TRUE);
+    if (orientation != 0) {
+        // "Exif\0\0", a TIFF header and one IFD entry: 0x0112 SHORT 1 value.
+        const uint8_t o = uint8_t(orientation);
+        const Bytes little = {'E', 'x', 'i', 'f', 0, 0, 'I', 'I', 42, 0, 8, 0, 0, 0, 1, 0,
+                              0x12, 0x01, 3, 0, 1, 0, 0, 0, o, 0, 0, 0, 0, 0, 0, 0};
+        const Bytes big = {'E', 'x', 'i', 'f', 0, 0, 'M', 'M', 0, 42, 0, 0, 0, 8, 0, 1,
+                           0x01, 0x12, 0, 3, 0, 0, 0, 1, 0, o, 0, 0, 0, 0, 0, 0};
+        const Bytes& marker = bigEndian ? big : little;
+        jpeg_write_marker(&info, JPEG_APP0 + 1, marker.data(), unsigned(marker.size()));
+    }
+    while (info.next_scanline < height) {
+        JSAMPROW row = const_cast<uint8_t*>(&rgb[size_t(info.next_scanline) * width * 3]);
+        jpeg_write_scanlines(&info, &row, 1);
+    }
+    jpeg_finish_compress(&info);
+    jpeg_destroy_compress(&info);
+    std::fclose(file);
+    return true;
+}
+
 Bytes ReadPngRgba(const std::string& path, uint32_t& width, uint32_t& height)
 {
     RgbaImage image;
@@ -156,11 +225,11 @@ Bytes ReadPngRgba(const std::string& path, uint32_t& width, uint32_t& height)
     return image.rgba;
 }
 
-// A 5 x 3 picture with every byte distinct, alpha varied or opaque.
+// A 4 x 4 picture with every byte distinct, alpha varied or opaque.
 Bytes TestPicture(bool opaque)
 {
     Bytes rgba;
-    for (int n = 0; n < 15; ++n) {
+    for (int n = 0; n < 16; ++n) {
         rgba.insert(rgba.end(), {uint8_t(10 + n), uint8_t(100 + n), uint8_t(200 + n),
                                  uint8_t(opaque ? 255 : 20 + 15 * n)});
     }
@@ -174,17 +243,17 @@ TEST_F(CardTexTest, PngRoundTripIsExactAndFilesAreBottomRowFirst)
         const int bpp = rgba ? 4 : 3;
         const Bytes picture = TestPicture(!rgba);
         const std::string in = At("in.png"), tex = At(rgba ? "pic.texa" : "pic.tex"), out = At("out.png");
-        ASSERT_TRUE(WriteRgbaPng(in, 5, 3, picture));
+        ASSERT_TRUE(WriteRgbaPng(in, 4, 4, picture));
         ASSERT_EQ(CardTex({"from-png", in, tex}).status, 0);
 
         const Bytes file = ReadBytes(tex);
-        ASSERT_EQ(file.size(), 4u + 5 * 3 * bpp);
-        EXPECT_EQ(Bytes(file.begin(), file.begin() + 4), Bytes({5, 0, 3, 0}));
-        for (int row = 0; row < 3; ++row) {
-            for (int x = 0; x < 5; ++x) {
-                // Stored row 0 is the PNG's bottom row (PNG row 2).
-                const uint8_t* stored = &file[4 + (row * 5 + x) * bpp];
-                const uint8_t* png = &picture[((2 - row) * 5 + x) * 4];
+        ASSERT_EQ(file.size(), 4u + 4 * 4 * bpp);
+        EXPECT_EQ(Bytes(file.begin(), file.begin() + 4), Bytes({4, 0, 4, 0}));
+        for (int row = 0; row < 4; ++row) {
+            for (int x = 0; x < 4; ++x) {
+                // Stored row 0 is the PNG's bottom row (PNG row 3).
+                const uint8_t* stored = &file[4 + (row * 4 + x) * bpp];
+                const uint8_t* png = &picture[((3 - row) * 4 + x) * 4];
                 EXPECT_EQ(Bytes(stored, stored + bpp), Bytes(png, png + bpp)) << "row " << row << " x " << x;
             }
         }
@@ -192,8 +261,8 @@ TEST_F(CardTexTest, PngRoundTripIsExactAndFilesAreBottomRowFirst)
         ASSERT_EQ(CardTex({"to-png", tex, out}).status, 0);
         uint32_t width = 0, height = 0;
         EXPECT_EQ(ReadPngRgba(out, width, height), picture);
-        EXPECT_EQ(width, 5u);
-        EXPECT_EQ(height, 3u);
+        EXPECT_EQ(width, 4u);
+        EXPECT_EQ(height, 4u);
     }
 }
 
@@ -201,7 +270,7 @@ struct ColourTypeCase {
     const char* name;
     int colourType;
     int bitDepth;
-    Bytes rows; // 2 x 1 picture
+    Bytes rows; // one row of a 2 x 2 picture whose rows are the same
     std::vector<png_color> palette;
     Bytes transparency;
     Bytes expected; // two RGBA texels
@@ -230,21 +299,24 @@ TEST_F(CardTexTest, EveryPngColourTypeConverts)
     for (const ColourTypeCase& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string in = At(std::string(c.name) + ".png"), out = At(std::string(c.name) + ".texa");
-        ASSERT_TRUE(WriteRawPng(in, 2, 1, c.colourType, c.bitDepth, c.rows, c.palette, c.transparency));
+        Bytes rows = c.rows;
+        rows.insert(rows.end(), c.rows.begin(), c.rows.end());
+        ASSERT_TRUE(WriteRawPng(in, 2, 2, c.colourType, c.bitDepth, rows, c.palette, c.transparency));
         const CommandResult run = CardTex({"from-png", in, out});
         ASSERT_EQ(run.status, 0) << run.err;
         const Bytes file = ReadBytes(out);
-        ASSERT_EQ(file.size(), 12u);
-        EXPECT_EQ(Bytes(file.begin() + 4, file.end()), c.expected);
+        ASSERT_EQ(file.size(), 4u + 16);
+        EXPECT_EQ(Bytes(file.begin() + 4, file.begin() + 12), c.expected);
+        EXPECT_EQ(Bytes(file.begin() + 12, file.end()), c.expected);
     }
 }
 
 TEST_F(CardTexTest, RgbOutputLaysTransparencyOverBlack)
 {
     const std::string in = At("alpha.png"), out = At("alpha.tex");
-    ASSERT_TRUE(WriteRgbaPng(in, 2, 1, {200, 100, 50, 128, 255, 255, 255, 0}));
+    ASSERT_TRUE(WriteRgbaPng(in, 2, 2, {200, 100, 50, 128, 255, 255, 255, 0, 200, 100, 50, 128, 255, 255, 255, 0}));
     ASSERT_EQ(CardTex({"from-png", in, out}).status, 0);
-    EXPECT_EQ(ReadBytes(out), Bytes({2, 0, 1, 0, 100, 50, 25, 0, 0, 0}));
+    EXPECT_EQ(ReadBytes(out), Bytes({2, 0, 2, 0, 100, 50, 25, 0, 0, 0, 100, 50, 25, 0, 0, 0}));
 }
 
 TEST_F(CardTexTest, SizeOptionRescales)
@@ -345,7 +417,13 @@ TEST_F(CardTexTest, BadInputFailsCleanly)
 
     const CommandResult help = CardTex({"--help"});
     EXPECT_EQ(help.status, 0);
-    EXPECT_NE(help.out.find("card-tex from-png [--size N] IN.png OUT"), std::string::npos);
+    EXPECT_NE(help.out.find("card-tex from-png [--size N] [--crop] IN OUT"), std::string::npos);
+    EXPECT_NE(help.out.find("at most 16384 x 16384"), std::string::npos);
+    ExpectCleanFailure(CardTex({"from-png", "--size", "16385", At("ok.png"), At("i.tex")}), At("i.tex"),
+                       "from 1 to 16384");
+    const CommandResult version = CardTex({"--version"});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out, "card-tex " CARD_VERSION_TEXT "\n");
 }
 
 // Output paths that name something other than a file are refused and left
@@ -387,6 +465,370 @@ TEST_F(CardTexTest, OutputsThatAreNotFilesAreLeftAlone)
     EXPECT_EQ(ReadText(At("mine.png.part")), "another");
     EXPECT_EQ(ReadBytes(At("mine.tex")).size(), 4u + 3);
     ExpectNoTemporaries();
+}
+
+// A picture that is not square keeps its proportions: fitted inside the
+// square with padding (transparent for a sprite, black for a star), or
+// cropped to fill it, and the summary line says which.
+TEST_F(CardTexTest, NonSquarePicturesKeepTheirAspect)
+{
+    // 4 x 8, portrait: a blue top quarter, a red middle half, a green bottom quarter.
+    Bytes portrait;
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 4; ++x) {
+            const Bytes colour = y < 2 ? Bytes{0, 0, 255, 255} : y < 6 ? Bytes{255, 0, 0, 255} : Bytes{0, 255, 0, 255};
+            portrait.insert(portrait.end(), colour.begin(), colour.end());
+        }
+    ASSERT_TRUE(WriteRgbaPng(At("portrait.png"), 4, 8, portrait));
+    // 8 x 4, landscape, opaque white.
+    ASSERT_TRUE(WriteRgbaPng(At("landscape.png"), 8, 4, Bytes(8 * 4 * 4, 255)));
+
+    const Bytes blue = {0, 0, 255, 255}, red = {255, 0, 0, 255}, green = {0, 255, 0, 255},
+                white = {255, 255, 255, 255}, clear = {0, 0, 0, 0}, black = {0, 0, 0, 255};
+    const struct {
+        const char* name;
+        std::vector<std::string> options;
+        const char* input;
+        const char* output;
+        uint32_t side;
+        // Expected colour of texel (x, y) seen upright.
+        std::function<Bytes(uint32_t x, uint32_t y)> texel;
+        const char* summary;
+    } cases[] = {
+        {"portrait sprite fitted", {}, "portrait.png", "p.texa", 8,
+         [&](uint32_t x, uint32_t y) { return x < 2 || x >= 6 ? clear : y < 2 ? blue : y < 6 ? red : green; },
+         "4 x 8 PNG -> OUT: 8 x 8 RGBA .texa, fitted inside the square, padded with transparency"},
+        {"portrait star fitted", {}, "portrait.png", "p.tex", 8,
+         [&](uint32_t x, uint32_t y) { return x < 2 || x >= 6 ? black : y < 2 ? blue : y < 6 ? red : green; },
+         "4 x 8 PNG -> OUT: 8 x 8 RGB .tex, fitted inside the square, padded with black"},
+        {"portrait cropped", {"--crop"}, "portrait.png", "c.texa", 4,
+         [&](uint32_t, uint32_t) { return red; }, "4 x 8 PNG -> OUT: 4 x 4 RGBA .texa, cropped to fill the square"},
+        {"landscape fitted and scaled", {"--size", "4"}, "landscape.png", "l.texa", 4,
+         [&](uint32_t, uint32_t y) { return y == 0 || y == 3 ? clear : white; },
+         "8 x 4 PNG -> OUT: 4 x 4 RGBA .texa, fitted inside the square, padded with transparency"},
+        {"landscape cropped and scaled", {"--size", "16", "--crop"}, "landscape.png", "lc.tex", 16,
+         [&](uint32_t, uint32_t) { return white; }, "8 x 4 PNG -> OUT: 16 x 16 RGB .tex, cropped to fill the square"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> args = {"from-png"};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        args.push_back(At(c.input));
+        args.push_back(At(c.output));
+        const CommandResult run = CardTex(args);
+        ASSERT_EQ(run.status, 0) << run.err;
+        std::string summary = c.summary;
+        summary.replace(summary.find("OUT"), 3, At(c.output));
+        EXPECT_EQ(run.out, At(c.input) + ": " + summary + "\n");
+        uint32_t width = 0, height = 0;
+        const Bytes seen = ReadSeen(At(c.output), width, height);
+        ASSERT_EQ(width, c.side);
+        ASSERT_EQ(height, c.side);
+        for (uint32_t y = 0; y < c.side; ++y)
+            for (uint32_t x = 0; x < c.side; ++x)
+                ASSERT_EQ(Bytes(&seen[(y * c.side + x) * 4], &seen[(y * c.side + x) * 4 + 4]), c.texel(x, y))
+                    << "texel " << x << ", " << y;
+    }
+}
+
+// JPEG photos: every EXIF orientation is turned upright. The picture seen
+// upright is 16 x 8 with four coloured quarters; each file stores it as a
+// camera would for that orientation.
+TEST_F(CardTexTest, JpegPhotosAreTurnedUpright)
+{
+    const uint8_t quarter[4][3] = {{250, 20, 20}, {20, 250, 20}, {20, 20, 250}, {250, 250, 250}};
+    auto upright = [&](uint32_t x, uint32_t y) { return quarter[(y >= 4) * 2 + (x >= 8)]; };
+    for (int orientation = 0; orientation <= 8; ++orientation) {
+        for (bool bigEndian : {false, true}) {
+            SCOPED_TRACE("orientation " + std::to_string(orientation) + (bigEndian ? " MM" : " II"));
+            const bool turned = orientation >= 5;
+            const uint32_t sw = turned ? 8 : 16, sh = turned ? 16 : 8;
+            Bytes stored(size_t(sw) * sh * 3);
+            // Where stored texel (sx, sy) shows upright, by the EXIF definitions.
+            for (uint32_t sy = 0; sy < sh; ++sy)
+                for (uint32_t sx = 0; sx < sw; ++sx) {
+                    uint32_t x = sx, y = sy;
+                    switch (orientation) {
+                    case 2: x = sw - 1 - sx; break;
+                    case 3: x = sw - 1 - sx; y = sh - 1 - sy; break;
+                    case 4: y = sh - 1 - sy; break;
+                    case 5: x = sy; y = sx; break;
+                    case 6: x = sh - 1 - sy; y = sx; break;
+                    case 7: x = sh - 1 - sy; y = sw - 1 - sx; break;
+                    case 8: x = sy; y = sw - 1 - sx; break;
+                    default: break;
+                    }
+                    std::memcpy(&stored[(size_t(sy) * sw + sx) * 3], upright(x, y), 3);
+                }
+            const std::string in = At("photo.jpg"), out = At("photo.texa");
+            ASSERT_TRUE(WriteJpeg(in, sw, sh, stored, orientation, bigEndian));
+            const CommandResult run = CardTex({"from-png", in, out});
+            ASSERT_EQ(run.status, 0) << run.err;
+            EXPECT_EQ(run.out, in + ": 16 x 8 JPEG -> " + out +
+                                   ": 16 x 16 RGBA .texa, fitted inside the square, padded with transparency\n");
+            uint32_t width = 0, height = 0;
+            const Bytes seen = ReadSeen(out, width, height);
+            ASSERT_EQ(width, 16u);
+            // Quarter centres, in the 16 x 8 band that starts at row 4.
+            for (uint32_t y : {2u, 6u})
+                for (uint32_t x : {3u, 12u}) {
+                    const uint8_t* t = &seen[((y + 4) * 16 + x) * 4];
+                    for (int c = 0; c < 3; ++c)
+                        EXPECT_NEAR(t[c], upright(x, y)[c], 24) << "x " << x << " y " << y << " channel " << c;
+                    EXPECT_EQ(t[3], 255);
+                }
+            EXPECT_EQ(seen[3], 0) << "transparent padding above";
+            if (orientation != 0 || bigEndian)
+                continue;
+            // A photo made small is decoded small: same upright result.
+            const CommandResult small = CardTex({"from-png", "--size", "4", in, At("small.tex")});
+            ASSERT_EQ(small.status, 0) << small.err;
+            EXPECT_EQ(small.out, in + ": 16 x 8 JPEG -> " + At("small.tex") +
+                                     ": 4 x 4 RGB .tex, fitted inside the square, padded with black\n");
+        }
+    }
+}
+
+// Photos that cannot become a picture are refused with one line and leave
+// nothing behind; one too large for the square without --size is refused
+// from its header, before it is decoded, and converts with --size.
+TEST_F(CardTexTest, DamagedAndOversizedPhotosAreRefused)
+{
+    ASSERT_TRUE(WriteJpeg(At("wide.jpg"), 20000, 8, Bytes(20000 * 8 * 3, 120), 0));
+    ASSERT_TRUE(WriteJpeg(At("tall.jpg"), 20000, 8, Bytes(20000 * 8 * 3, 120), 6)); // stored on its side
+    const Bytes good = ReadBytes(At("wide.jpg"));
+    std::ofstream(At("cut.jpg"), std::ios::binary).write(reinterpret_cast<const char*>(good.data()), 40);
+    std::ofstream(At("junk.jpg"), std::ios::binary).write("\xFF\xD8\xFF\x00 not a photo at all", 24);
+    const struct {
+        const char* input;
+        const char* mentions;
+    } cases[] = {
+        {"wide.jpg", "\" is 20000 x 8, larger than the 16384 x 16384 that OpenGL can hold; use --size."},
+        {"tall.jpg", "\" is 8 x 20000, larger than the 16384 x 16384 that OpenGL can hold; use --size."},
+        {"cut.jpg", "Could not read \""},
+        {"junk.jpg", "Could not read \""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.input);
+        ExpectCleanFailure(CardTex({"from-png", At(c.input), At("out.texa")}, "prlimit --as=200000000 "),
+                           At("out.texa"), c.mentions);
+    }
+    const CommandResult fitted = CardTex({"from-png", "--size", "64", At("tall.jpg"), At("tall.texa")});
+    ASSERT_EQ(fitted.status, 0) << fitted.err;
+    EXPECT_EQ(fitted.out, At("tall.jpg") + ": 8 x 20000 JPEG -> " + At("tall.texa") +
+                              ": 64 x 64 RGBA .texa, fitted inside the square, padded with transparency\n");
+}
+
+// The warnings that a picture will show as a square on the card.
+TEST_F(CardTexTest, WarnsWhenAPictureWillShowAsASquare)
+{
+    Bytes opaque(4 * 4 * 4, 200), glow(4 * 4 * 4, 0);
+    for (size_t n = 3; n < glow.size(); n += 4)
+        glow[n] = 255;
+    for (int y = 1; y < 3; ++y)
+        for (int x = 1; x < 3; ++x)
+            std::memset(&glow[(y * 4 + x) * 4], 255, 4);
+    for (size_t n = 3; n < opaque.size(); n += 4)
+        opaque[n] = 255;
+    ASSERT_TRUE(WriteRgbaPng(At("opaque.png"), 4, 4, opaque));
+    ASSERT_TRUE(WriteRgbaPng(At("glow.png"), 4, 4, glow));
+    ASSERT_TRUE(WriteRgbaPng(At("wide.png"), 4, 2, Bytes(opaque.begin(), opaque.begin() + 32)));
+    const struct {
+        const char* input;
+        const char* output;
+        const char* warning; // "" for none
+    } cases[] = {
+        {"opaque.png", "s.texa", "has no transparency, so the sprite will show as a square"},
+        {"wide.png", "w.texa", ""}, // padded with transparency
+        {"opaque.png", "s.tex", "is not dark (brightest value 200 of 255)"},
+        {"glow.png", "g.tex", ""},
+        {"glow.png", "g.texa", "has no transparency"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.input) + " -> " + c.output);
+        const CommandResult run = CardTex({"from-png", At(c.input), At(c.output)});
+        EXPECT_EQ(run.status, 0);
+        EXPECT_TRUE(fs::exists(At(c.output))) << "a warning does not stop the conversion";
+        if (*c.warning) {
+            EXPECT_EQ(run.err.rfind("card-tex: warning: ", 0), 0u) << run.err;
+            EXPECT_NE(run.err.find(c.warning), std::string::npos) << run.err;
+            EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+        } else {
+            EXPECT_EQ(run.err, "");
+        }
+    }
+}
+
+// card-tex new makes a folder ready for a person's pictures, and never
+// replaces a picture that is there.
+TEST_F(CardTexTest, NewMakesAPictureFolderAndKeepsExistingPictures)
+{
+    const CommandResult made = CardTex({"new", At("my-card")});
+    ASSERT_EQ(made.status, 0) << made.err;
+    ASSERT_EQ(CardTex({"defaults", At("reference")}).status, 0);
+    for (const char* name : {"Star1.tex", "Star2.tex", "Star3.tex", "Pumaro.texa"})
+        EXPECT_EQ(ReadBytes(At("my-card/Data/") + name), ReadBytes(At("reference/") + name)) << name;
+    EXPECT_NE(made.out.find(At("my-card/Data")), std::string::npos) << made.out;
+
+    std::ofstream(At("my-card/Data/Star2.tex")) << "my own star";
+    fs::remove(At("my-card/Data/Star1.tex"));
+    ExpectCleanFailure(CardTex({"new", At("my-card")}), "", "Star2.tex\" already exists");
+    EXPECT_EQ(ReadText(At("my-card/Data/Star2.tex")), "my own star");
+    EXPECT_FALSE(fs::exists(At("my-card/Data/Star1.tex"))) << "nothing is written when one picture is there";
+    ExpectCleanFailure(CardTex({"new"}), "", "new takes one folder");
+}
+
+// Names that are not files, as the input of every command: refused at once
+// by what they are, never waited on, never described as "0 bytes".
+TEST_F(CardTexTest, InputsThatAreNotFilesAreRefusedByKind)
+{
+    ASSERT_EQ(mkfifo(At("pipe.tex").c_str(), 0600), 0);
+    ASSERT_EQ(mkfifo(At("pipe.png").c_str(), 0600), 0);
+    ASSERT_EQ(mknod(At("null.texa").c_str(), S_IFCHR | 0666, makedev(1, 3)), 0) << "the tests run as root";
+    ASSERT_EQ(mknod(At("zero.png").c_str(), S_IFCHR | 0666, makedev(1, 5)), 0);
+    ASSERT_EQ(mknod(At("disk.tex").c_str(), S_IFBLK | 0600, makedev(7, 0)), 0);
+    fs::create_directory(At("folder.tex"));
+    const int listener = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const std::string sock = At("sock.tex");
+    ASSERT_LT(sock.size(), sizeof address.sun_path);
+    std::memcpy(address.sun_path, sock.c_str(), sock.size());
+    ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+
+    const struct {
+        std::vector<std::string> args;
+        std::string sentence;
+    } cases[] = {
+        {{"info", At("pipe.tex")}, "Could not load \"" + At("pipe.tex") + "\": it is a named pipe, not a file."},
+        {{"info", At("null.texa")}, "Could not load \"" + At("null.texa") + "\": it is a character device, not a file."},
+        {{"info", At("disk.tex")}, "Could not load \"" + At("disk.tex") + "\": it is a block device, not a file."},
+        {{"info", At("sock.tex")}, "Could not load \"" + At("sock.tex") + "\": it is a socket, not a file."},
+        {{"info", At("folder.tex")}, "Could not load \"" + At("folder.tex") + "\": it is a folder, not a file."},
+        {{"to-png", At("pipe.tex"), At("a.png")}, "\"" + At("pipe.tex") + "\": it is a named pipe, not a file."},
+        {{"to-png", At("null.texa"), At("b.png")}, "it is a character device, not a file."},
+        {{"from-png", At("pipe.png"), At("c.tex")}, "Could not read \"" + At("pipe.png") + "\": it is a named pipe, not a file."},
+        {{"from-png", At("zero.png"), At("d.tex")}, "Could not read \"" + At("zero.png") + "\": it is a character device, not a file."},
+        {{"from-png", At("folder.tex"), At("e.tex")}, "it is a folder, not a file."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args[0] + " " + c.args[1]);
+        const CommandResult run = CardTex(c.args);
+        ASSERT_NE(run.status, 124) << "card-tex waited on its input";
+        ExpectCleanFailure(run, c.args.size() > 2 ? c.args[2] : "", c.sentence);
+        EXPECT_EQ(run.err.find("0 bytes"), std::string::npos) << run.err;
+    }
+    close(listener);
+}
+
+// A sparse 65535 x 65535 .texa that really is as long as its header asks
+// (17 GB, nearly all holes): info and to-png refuse it at once, naming both
+// sizes, without reading it.
+TEST_F(CardTexTest, PicturesLargerThanOpenGLHoldsAreRefused)
+{
+    std::ofstream(At("giant.texa"), std::ios::binary).write("\xFF\xFF\xFF\xFF", 4);
+    fs::resize_file(At("giant.texa"), 4 + uint64_t(65535) * 65535 * 4);
+    const std::string sentence = "Could not load \"" + At("giant.texa") +
+                                 "\": the picture is 65535 x 65535, larger than the 16384 x 16384 that OpenGL can hold.";
+    const CommandResult info = CardTex({"info", At("giant.texa")});
+    EXPECT_EQ(info.status, 1);
+    EXPECT_NE(info.out.find("actual size:   17,179,344,904 bytes\n"), std::string::npos) << info.out;
+    EXPECT_NE(info.out.find("loads:         no. " + sentence + "\n"), std::string::npos) << info.out;
+    ExpectCleanFailure(CardTex({"to-png", At("giant.texa"), At("giant.png")}, "prlimit --as=1000000000 "),
+                       At("giant.png"), sentence);
+    fs::remove(At("giant.texa"));
+
+    // A picture file with a small picture and a tail past 4 GiB loads, as
+    // it does for every build of the card.
+    std::ofstream(At("tail.tex"), std::ios::binary).write("\x01\x00\x01\x00\x10\x20\x30", 7);
+    fs::resize_file(At("tail.tex"), (uint64_t(1) << 32) + 100);
+    const CommandResult tail = CardTex({"info", At("tail.tex")});
+    EXPECT_EQ(tail.status, 0);
+    EXPECT_NE(tail.out.find("loads:         yes\n"), std::string::npos) << tail.out;
+}
+
+// 16-bit RGBA written with Adam7 interlacing by libpng's full writer, from
+// known texels: card-tex gives the same picture as from the same texels
+// written without interlacing, and both equal the texels scaled to 8 bits.
+TEST_F(CardTexTest, SixteenBitInterlacedPngReadsCorrectly)
+{
+    const uint32_t width = 13, height = 11; // not multiples of the 8 x 8 Adam7 block
+    Bytes rows;
+    Bytes expected;
+    for (uint32_t y = 0; y < height; ++y)
+        for (uint32_t x = 0; x < width; ++x) {
+            const uint16_t v[4] = {uint16_t(x * 5000 + y * 7), uint16_t(y * 6000 + x * 3),
+                                   uint16_t((x * 977 + y * 1931) * 17), uint16_t(65535 - x * 1000 - y * 2000)};
+            for (uint16_t c : v) {
+                rows.insert(rows.end(), {uint8_t(c >> 8), uint8_t(c & 0xFF)});
+                expected.push_back(uint8_t((c * 2u + 257u) / 514u)); // round(c / 257)
+            }
+        }
+    for (int interlace : {PNG_INTERLACE_NONE, PNG_INTERLACE_ADAM7}) {
+        SCOPED_TRACE(interlace ? "Adam7" : "plain");
+        const std::string in = At("deep.png"), out = At("deep.texa");
+        ASSERT_TRUE(WriteRawPng(in, width, height, PNG_COLOR_TYPE_RGB_ALPHA, 16, rows, {}, {}, interlace));
+
+        const CommandResult run = CardTex({"from-png", "--crop", in, out});
+        ASSERT_EQ(run.status, 0) << run.err;
+        // The centre 11 x 11 of the picture, seen upright.
+        uint32_t side = 0, sideToo = 0;
+        const Bytes seen = ReadSeen(out, side, sideToo);
+        ASSERT_EQ(side, height);
+        for (uint32_t y = 0; y < height; ++y)
+            for (uint32_t x = 0; x < side; ++x)
+                ASSERT_EQ(Bytes(&seen[(y * side + x) * 4], &seen[(y * side + x) * 4 + 4]),
+                          Bytes(&expected[(y * width + x + 1) * 4], &expected[(y * width + x + 1) * 4 + 4]))
+                    << "texel " << x << ", " << y;
+    }
+}
+
+// Memory: a conversion too large for the memory there is ends with one line
+// and a non-zero status; shrinking a huge PNG needs memory for the output,
+// not for the input.
+TEST_F(CardTexTest, MemoryIsBoundedAndItsLackIsOneLine)
+{
+#ifdef CARD_SANITIZED
+    const std::string limit; // the sanitizers reserve more address space than any limit allows
+#else
+    const std::string limit = "prlimit --as=300000000 ";
+#endif
+    ASSERT_TRUE(WriteRgbaPng(At("small.png"), 32, 32, Bytes(32 * 32 * 4, 90)));
+#ifndef CARD_SANITIZED
+    const CommandResult big = CardTex({"from-png", "--size", "16384", At("small.png"), At("big.texa")}, limit);
+    ExpectCleanFailure(big, At("big.texa"), "there is not enough memory for this picture");
+#endif
+
+    // 20000 x 20000 in one palette colour: 1.6 GB as RGBA, 16 GB as the
+    // double-precision working copy a whole-picture resampler would need.
+    const uint32_t huge = 20000;
+    {
+        std::FILE* file = std::fopen(At("huge.png").c_str(), "wb");
+        ASSERT_NE(file, nullptr);
+        png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+        png_infop pngInfo = png_create_info_struct(png);
+        ASSERT_EQ(setjmp(png_jmpbuf(png)), 0);
+        png_init_io(png, file);
+        png_set_IHDR(png, pngInfo, huge, huge, 1, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE,
+                     PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+        const png_color palette[2] = {{200, 100, 50}, {0, 0, 0}};
+        png_set_PLTE(png, pngInfo, palette, 2);
+        png_write_info(png, pngInfo);
+        const Bytes row(huge / 8, 0);
+        for (uint32_t y = 0; y < huge; ++y)
+            png_write_row(png, row.data());
+        png_write_end(png, pngInfo);
+        png_destroy_write_struct(&png, &pngInfo);
+        std::fclose(file);
+    }
+    const CommandResult shrink = CardTex({"from-png", "--size", "64", At("huge.png"), At("huge.tex")}, limit);
+    ASSERT_EQ(shrink.status, 0) << shrink.err;
+    EXPECT_EQ(shrink.out, At("huge.png") + ": 20000 x 20000 PNG -> " + At("huge.tex") + ": 64 x 64 RGB .tex, scaled\n");
+    uint32_t width = 0, height = 0;
+    const Bytes seen = ReadSeen(At("huge.tex"), width, height);
+    ASSERT_EQ(width, 64u);
+    EXPECT_EQ(Bytes(seen.begin(), seen.begin() + 4), Bytes({200, 100, 50, 255}));
+    EXPECT_EQ(Bytes(seen.end() - 4, seen.end()), Bytes({200, 100, 50, 255}));
 }
 
 // The defaults: deterministic, the stated sizes, glows that are black on

@@ -5,12 +5,21 @@
 
 #include <GL/gl.h>
 
+#include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <cstdlib>
 #include <filesystem>
+#include <future>
 #include <new>
 #include <string>
 #include <vector>
+
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include "OffscreenGL.h"
 #include "Texture.h"
@@ -295,17 +304,113 @@ TEST_F(TextureLoaderTest, DamagedFilesAreRefusedWithTheReason)
     }
 }
 
-TEST_F(TextureLoaderTest, MissingFileAndDirectoryAreRefused)
+TEST_F(TextureLoaderTest, MissingFileIsRefused)
 {
     const std::string missing = (TestDirectory() / "Star9.tex").string();
     std::string problem;
     EXPECT_EQ(LoadTextureRGB(missing.c_str(), &problem), 0u);
     EXPECT_EQ(problem, "Could not load \"" + missing + "\": the file is missing.");
+}
 
-    const std::string directory = TestDirectory().string();
-    problem.clear();
-    EXPECT_EQ(LoadTextureRGBA(directory.c_str(), &problem), 0u);
-    EXPECT_EQ(problem.rfind("Could not load \"" + directory + "\": ", 0), 0u) << problem;
+// Names that are not files are refused by what they are, without waiting
+// for a writer on a named pipe and without reading a device.
+TEST_F(TextureLoaderTest, NamesThatAreNotFilesAreRefusedByKind)
+{
+    const std::filesystem::path dir = TestDirectory();
+    const std::string pipe = (dir / "pipe.tex").string(), null = (dir / "null.tex").string(),
+                      zero = (dir / "zero.texa").string(), block = (dir / "disk.tex").string(),
+                      sock = (dir / "sock.tex").string(), link = (dir / "link.tex").string();
+    for (const std::string& path : {pipe, null, zero, block, sock, link})
+        std::filesystem::remove(path);
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    ASSERT_EQ(mknod(null.c_str(), S_IFCHR | 0666, makedev(1, 3)), 0) << "the tests run as root";
+    ASSERT_EQ(mknod(zero.c_str(), S_IFCHR | 0666, makedev(1, 5)), 0);
+    ASSERT_EQ(mknod(block.c_str(), S_IFBLK | 0600, makedev(7, 0)), 0);
+    std::filesystem::create_symlink(pipe, link);
+    const int listener = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    ASSERT_LT(sock.size(), sizeof address.sun_path);
+    std::memcpy(address.sun_path, sock.c_str(), sock.size());
+    ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+
+    const struct {
+        std::string path;
+        int bytesPerTexel;
+        const char* kind;
+    } cases[] = {
+        {pipe, 3, "a named pipe"},         {link, 3, "a named pipe"},
+        {null, 3, "a character device"},   {zero, 4, "a character device"},
+        {block, 3, "a block device"},      {sock, 3, "a socket"},
+        {dir.string(), 4, "a folder"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        LargestNothrowRequest = 0;
+        auto load = std::async(std::launch::async, [&] {
+            std::string problem;
+            const GLuint name = c.bytesPerTexel == 4 ? LoadTextureRGBA(c.path.c_str(), &problem)
+                                                     : LoadTextureRGB(c.path.c_str(), &problem);
+            return std::make_pair(name, problem);
+        });
+        if (load.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+            // Let the stuck open go on (a writer frees it) and fail.
+            std::FILE* writer = std::fopen(pipe.c_str(), "wb");
+            if (writer)
+                std::fclose(writer);
+            FAIL() << "the load waited on " << c.path;
+        }
+        const auto [name, problem] = load.get();
+        EXPECT_EQ(name, 0u);
+        EXPECT_EQ(problem, "Could not load \"" + c.path + "\": it is " + c.kind + ", not a file.");
+        EXPECT_EQ(LargestNothrowRequest, 0u);
+    }
+    close(listener);
+}
+
+// Pictures are measured against the context's own largest texture before
+// anything is allocated: a sparse file that really is as long as its
+// 65535 x 65535 header asks (17 GB, nearly all holes) is refused at once.
+TEST_F(TextureLoaderTest, PicturesLargerThanTheContextHoldsAreRefusedBeforeAllocating)
+{
+    GLint largest = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &largest);
+    ASSERT_GT(largest, 0);
+    ASSERT_LT(largest, 65535);
+    std::printf("GL_MAX_TEXTURE_SIZE here: %d\n", largest);
+    const std::string side = std::to_string(largest);
+
+    const std::string giant = WriteFile("giant.texa", {0xFF, 0xFF, 0xFF, 0xFF});
+    std::filesystem::resize_file(giant, 4 + uint64_t(65535) * 65535 * 4);
+    const std::string wide = WriteFile("wide.tex", Picture(uint16_t(largest + 1), 1, 3));
+    const std::string tall = WriteFile("tall.texa", Picture(1, uint16_t(largest + 1), 4));
+    const struct {
+        std::string path;
+        int bytesPerTexel;
+        std::string size;
+    } cases[] = {
+        {giant, 4, "65535 x 65535"},
+        {wide, 3, std::to_string(largest + 1) + " x 1"},
+        {tall, 4, "1 x " + std::to_string(largest + 1)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        LargestNothrowRequest = 0;
+        std::string problem;
+        const GLuint name = c.bytesPerTexel == 4 ? LoadTextureRGBA(c.path.c_str(), &problem)
+                                                 : LoadTextureRGB(c.path.c_str(), &problem);
+        EXPECT_EQ(name, 0u);
+        EXPECT_EQ(problem, "Could not load \"" + c.path + "\": the picture is " + c.size +
+                               ", larger than the " + side + " x " + side + " that OpenGL can hold.");
+        EXPECT_EQ(LargestNothrowRequest, 0u) << "refused before allocating";
+    }
+    std::filesystem::remove(giant);
+
+    // Exactly the largest side still loads.
+    const std::string edge = WriteFile("edge.tex", Picture(uint16_t(largest), 1, 3));
+    const GLuint name = LoadTextureRGB(edge.c_str());
+    EXPECT_NE(name, 0u);
+    DeleteTexture(name);
 }
 
 TEST_F(TextureLoaderTest, FailedAllocationIsRefused)

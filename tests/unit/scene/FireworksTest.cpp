@@ -24,6 +24,7 @@ protected:
     }
 
     BurstList list;
+    uint32_t lastBurstTick = 0;
 };
 
 TEST_F(FireworksTest, LaunchNeedsStrictlyMoreThan800MsAcrossTheWrap)
@@ -45,40 +46,40 @@ TEST_F(FireworksTest, LaunchNeedsStrictlyMoreThan800MsAcrossTheWrap)
         SCOPED_TRACE(c.name);
         ReleaseBursts(list);
         list.clear();
-        LastBurstTick = c.last;
+        lastBurstTick = c.last;
         SetDrivenTickCount(c.now);
         const uint32_t start = CurrentRandomState();
-        LaunchBurst(list);
+        LaunchBurst(list, lastBurstTick);
         EXPECT_EQ(list.size(), c.launches ? 1u : 0u);
-        EXPECT_EQ(LastBurstTick, c.launches ? c.now : c.last);
+        EXPECT_EQ(lastBurstTick, c.launches ? c.now : c.last);
         EXPECT_EQ(DrawsBetween(start, CurrentRandomState()), c.launches ? 155 : 0);
     }
 }
 
 TEST_F(FireworksTest, FirstBurstOnlyAfter800MsAndOneBurstAfterALongPause)
 {
-    LastBurstTick = 10000;  // as the shell sets it at start-up
+    lastBurstTick = 10000;  // as the shell sets it at start-up
     int frame = 0;
     for (uint32_t tick = 10000; tick <= 10800; tick += 16, ++frame) {
         SetDrivenTickCount(tick);
-        LaunchBurst(list);
+        LaunchBurst(list, lastBurstTick);
     }
     EXPECT_TRUE(list.empty()) << "no burst in the first 800 ms (" << frame << " frames)";
     SetDrivenTickCount(10801);
-    LaunchBurst(list);
+    LaunchBurst(list, lastBurstTick);
     EXPECT_EQ(list.size(), 1u);
 
     // A pause of several seconds between two frames: one burst, not several.
     SetDrivenTickCount(17000);
-    LaunchBurst(list);
-    LaunchBurst(list);
+    LaunchBurst(list, lastBurstTick);
+    LaunchBurst(list, lastBurstTick);
     EXPECT_EQ(list.size(), 2u);
-    EXPECT_EQ(LastBurstTick, 17000u);
+    EXPECT_EQ(lastBurstTick, 17000u);
     SetDrivenTickCount(17800);
-    LaunchBurst(list);
+    LaunchBurst(list, lastBurstTick);
     EXPECT_EQ(list.size(), 2u);
     SetDrivenTickCount(17801);
-    LaunchBurst(list);
+    LaunchBurst(list, lastBurstTick);
     EXPECT_EQ(list.size(), 3u);
 }
 
@@ -140,7 +141,7 @@ TEST_F(FireworksTest, ManyLaunchesStayInRange)
 {
     for (uint32_t i = 1; i <= 300; ++i) {
         SetDrivenTickCount(i * 801);
-        LaunchBurst(list);
+        LaunchBurst(list, lastBurstTick);
     }
     ASSERT_EQ(list.size(), 300u);
     const float top = 1.5f + 1e-6f;  // k = 1000 may land one unit past the end

@@ -64,7 +64,7 @@ TEST_F(SceneTest, ZeroFrameTimeMovesNothingDownButRecordsTrailsAndStillLaunches)
     std::vector<float> spriteHeights;
     for (const TumblingSprite& s : TheScene.sprites) spriteHeights.push_back(s.position.y);
 
-    LastBurstTick = 0;
+    TheScene.LastBurstTick = 0;
     SetDrivenTickCount(801);
     UpdateScene(0.0f);
     EXPECT_EQ(TheScene.SceneTime, sceneTime);
@@ -160,7 +160,7 @@ TEST_F(DrawSceneTest, SendsSpritesThenEachLayerThenTheSparksInOrder)
 {
     UseExactWindowMapping(8);
     UseCardView();
-    LastBurstTick = 0;
+    TheScene.LastBurstTick = 0;
     SetDrivenTickCount(801);
     UpdateScene(SixtiethSecond);
     UpdateScene(SixtiethSecond);  // the burst's sparks now have two trail entries
@@ -330,14 +330,14 @@ TEST_F(SceneTest, LaunchesAllocateAFixedAmountAndMemoryStaysFlat)
     std::vector<size_t> perLaunch;
     perLaunch.reserve(1000);  // its own growth would show in the live bytes
     long long peakEarly = 0, peakLate = 0;
-    LastBurstTick = 0;
+    TheScene.LastBurstTick = 0;
     for (int frame = 1; frame <= 10000; ++frame) {
         SetDrivenTickCount(static_cast<uint32_t>(frame) * 17u);
-        const uint32_t lastBefore = LastBurstTick;
+        const uint32_t lastBefore = TheScene.LastBurstTick;
         const AllocationSnapshot before = Allocations();
         UpdateScene(SixtiethSecond);
         const AllocationSnapshot after = Allocations();
-        if (LastBurstTick != lastBefore) {
+        if (TheScene.LastBurstTick != lastBefore) {
             perLaunch.push_back(after.allocations - before.allocations);
         } else {
             ASSERT_EQ(after.allocations, before.allocations) << "frame " << frame;

@@ -31,13 +31,11 @@ inline void UseCardView()
     glGetFloatv(GL_MODELVIEW_MATRIX, SavedViewMatrix);
 }
 
-// Gives back everything the current Scene holds and returns it to its start
-// state; the random sequence goes on where it was.
+// Gives back everything the current Scene holds and returns it and the
+// driven clock to their start; the random sequence goes on where it was.
 inline void ResetScene()
 {
-    ReleaseScene();
     TheScene = Scene{};
-    LastBurstTick = 0;
     SetDrivenTickCount(0);
 }
 
