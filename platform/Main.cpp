@@ -5,6 +5,9 @@
 #include <cstdio>
 #include <cstring>
 
+#include <string>
+
+#include "Backend.h"
 #include "Win32Platform.h"
 
 #ifdef __EMSCRIPTEN__
@@ -54,6 +57,13 @@ int main(int argc, char** argv)
     if (argc > 1 && std::strcmp(argv[1], "--version") == 0) {
         std::printf("newyear-card %s\n", CARD_VERSION);
         return 0;
+    }
+    // Without a display there is no one to show the card to, and no box to
+    // say so in: one line, and the status X programs end with then.
+    std::string problem;
+    if (!BackendStartProgram(&problem)) {
+        std::fprintf(stderr, "newyear-card: %s\n", problem.c_str());
+        return 1;
     }
     // Windows passes the command line without the program name; the card
     // reads none, so it is empty.
