@@ -208,6 +208,12 @@ void BackendWake()
     PageWake();
 }
 
+bool BackendStartProgram(std::string*)
+{
+    // The page is the display; it is always there.
+    return true;
+}
+
 void BackendScreenSize(int* width, int* height)
 {
     PageFitCanvas();
@@ -225,17 +231,38 @@ void BackendMessageBox(const char* text, const char* caption)
     PageMessageBox(caption, text);
 }
 
-BackendContext* BackendCreateContext(BackendWindow* window)
+bool BackendOffersPixelFormat(BackendWindow* window, std::string* reason)
+{
+    // WebGL's default drawing buffer is the format: RGBA, double-buffered
+    // (the browser shows one buffer while the program draws the next).
+    if (!window) {
+        *reason = "the card has no canvas";
+        return false;
+    }
+    return true;
+}
+
+bool BackendSetPixelFormat(BackendWindow* window, std::string*) { return window != nullptr; }
+
+BackendContext* BackendCreateContext(BackendWindow* window, std::string* reason)
 {
     if (!window)
         return nullptr;
     Gl11Context* gl = Gl11CreateContext("#newyear-card-canvas");
-    return gl ? new BackendContext{gl} : nullptr;
+    if (!gl) {
+        *reason = "This browser gives the page no WebGL.";
+        return nullptr;
+    }
+    return new BackendContext{gl};
 }
 
-bool BackendMakeCurrent(BackendWindow* /*window*/, BackendContext* context)
+bool BackendMakeCurrent(BackendWindow* /*window*/, BackendContext* context, std::string* reason)
 {
-    return Gl11MakeCurrent(context ? context->gl : nullptr);
+    if (Gl11MakeCurrent(context ? context->gl : nullptr))
+        return true;
+    if (reason)
+        *reason = "The page's WebGL context was lost.";
+    return false;
 }
 
 void BackendDeleteContext(BackendContext* context)

@@ -298,3 +298,24 @@ describe('the canvas follows the window', () => {
     await page.close();
   });
 });
+
+describe('a browser without WebGL', () => {
+  test('takes the OpenGL failure path: the "Error" dialog says so, and nothing is drawn', async () => {
+    const plain = await b.launch(['--disable-webgl', '--disable-3d-apis']);
+    try {
+      const page = await b.openPage(plain, b.fileUrl(TestPage), {
+        before: () => { window.cardTestFrames = [1]; },
+      });
+      await b.waitInPage(page, () => document.getElementById('message-box').open);
+      assert.equal(await page.evaluate(() => document.querySelector('#message-box h1').textContent), 'Error');
+      assert.match(await page.evaluate(() => document.querySelector('#message-box p').textContent),
+                   /cannot start OpenGL.*rendering context[\s\S]*no WebGL/);
+      assert.equal(await page.evaluate(() => window.cardTestPictures), undefined, 'no frame was drawn');
+      await page.click('#message-box button');
+      await b.waitInPage(page, () => !document.getElementById('play-again').hidden);
+      assert.deepEqual(page.errors, []);
+    } finally {
+      await plain.close();
+    }
+  });
+});
