@@ -14,10 +14,36 @@ HDC WindowDC = nullptr;
 HGLRC RenderContext = nullptr;
 
 namespace {
+
 bool SceneInitialised = false;
+
+// The one box of a start-up that cannot bind OpenGL: which step failed, and
+// the system's own reason when it gives one. Read right after the failing
+// call, before anything else can change the thread's last error; each step
+// clears it first, so that an older error is never given as the reason.
+bool RefuseOpenGL(const char* failedStep)
+{
+    const DWORD error = GetLastError();
+    std::string text = "The card cannot start OpenGL on this display: ";
+    text += failedStep;
+    text += '.';
+    char reason[512] = {};
+    if (error != 0 && FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error, 0,
+                                     reason, sizeof reason, nullptr) > 0) {
+        std::string said = reason;
+        while (!said.empty() && (said.back() == '\n' || said.back() == '\r' || said.back() == ' '))
+            said.pop_back();
+        if (!said.empty())
+            text += "\nReason: " + said;
+    }
+    MessageBoxA(nullptr, text.c_str(), "Error", MB_OK);
+    TheShell.StartupProblemShown = true;
+    return false;
 }
 
-void SetupPixelFormat(HDC deviceContext)
+} // namespace
+
+bool SetupPixelFormat(HDC deviceContext)
 {
     // Everything else zero: RGBA, main plane, no depth or stencil buffer, and
     // the colour depth left to the platform.
@@ -25,24 +51,42 @@ void SetupPixelFormat(HDC deviceContext)
     request.nSize = sizeof(PIXELFORMATDESCRIPTOR);
     request.nVersion = 1;
     request.dwFlags = PFD_DRAW_TO_WINDOW | PFD_SUPPORT_OPENGL | PFD_DOUBLEBUFFER;
+    SetLastError(0);
     const int format = ChoosePixelFormat(deviceContext, &request);
-    SetPixelFormat(deviceContext, format, &request);
+    if (format == 0)
+        return RefuseOpenGL("no double-buffered RGBA pixel format is offered for its window");
+    SetLastError(0);
+    if (!SetPixelFormat(deviceContext, format, &request))
+        return RefuseOpenGL("the pixel format of its window cannot be set");
+    return true;
 }
 
 LRESULT StartUp(HWND window)
 {
+    // Whatever is acquired here before a failure is given back by the
+    // teardown, which runs on the WM_DESTROY that follows a refused
+    // WM_CREATE; it releases only what is held.
     MainWindow = window;
     WindowDC = GetDC(MainWindow);
-    SetupPixelFormat(WindowDC);
+    if (!SetupPixelFormat(WindowDC))
+        return -1;
+    SetLastError(0);
     RenderContext = wglCreateContext(WindowDC);
-    wglMakeCurrent(WindowDC, RenderContext);
+    if (!RenderContext) {
+        RefuseOpenGL("no OpenGL rendering context can be made for its window");
+        return -1;
+    }
+    SetLastError(0);
+    if (!wglMakeCurrent(WindowDC, RenderContext)) {
+        RefuseOpenGL("its OpenGL rendering context cannot be made current");
+        return -1;
+    }
 
     SetupView();
 
     // A picture that cannot be read is never drawn with: say once what is
     // wrong with every file, and where the pictures were looked for, and
-    // refuse the window. Creation then fails, the
-    // window is destroyed and the teardown gives back what was acquired.
+    // refuse the window.
     std::string problems;
     if (!LoadCardPictures(problems)) {
         MessageBoxA(nullptr, problems.c_str(), "Error", MB_OK);
@@ -78,11 +122,15 @@ LRESULT TearDown()
         SceneInitialised = false;
     }
     DeleteTextureSet();
-    wglMakeCurrent(nullptr, nullptr);
-    wglDeleteContext(RenderContext);
-    RenderContext = nullptr;
-    ReleaseDC(MainWindow, WindowDC);
-    WindowDC = nullptr;
+    if (RenderContext) {
+        wglMakeCurrent(nullptr, nullptr);
+        wglDeleteContext(RenderContext);
+        RenderContext = nullptr;
+    }
+    if (WindowDC) {
+        ReleaseDC(MainWindow, WindowDC);
+        WindowDC = nullptr;
+    }
     PostQuitMessage(0);
     return 0;
 }

@@ -34,7 +34,9 @@ extern ShellState TheShell;
 
 LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
-void SetupPixelFormat(HDC deviceContext);
+// Chooses and sets the window's pixel format; false once a step has failed
+// and the box saying so has been shown.
+bool SetupPixelFormat(HDC deviceContext);
 LRESULT StartUp(HWND window); // WM_CREATE
 LRESULT TearDown();           // WM_DESTROY
 LRESULT RunFrame();           // WM_PAINT

@@ -33,18 +33,32 @@ void BackendShowWindow(BackendWindow* window, bool visible);
 void BackendPumpInput();
 void BackendWaitForInput();
 void BackendWake();
+// Called by GetMessageA before it looks at the queue. Where a swapped frame
+// is shown only once the program gives way to the window system (the
+// browser), it gives way here after a swap, until the next frame is due;
+// elsewhere it returns at once.
+void BackendYieldAfterSwap();
 
 // Screen, cursor and message box.
 void BackendScreenSize(int* width, int* height);
 void BackendSetCursorVisible(bool visible);
 void BackendMessageBox(const char* text, const char* caption);
 
-// OpenGL. A context is created for a window's pixel format and does not
-// become current until BackendMakeCurrent; (nullptr, nullptr) releases it.
-BackendContext* BackendCreateContext(BackendWindow* window);
-bool BackendMakeCurrent(BackendWindow* window, BackendContext* context);
+// OpenGL. Whether the window can take the one pixel format the core offers
+// (double-buffered RGBA), and setting it. A context is created for a
+// window's pixel format and does not become current until
+// BackendMakeCurrent; (nullptr, nullptr) releases it. A step that fails
+// says why in *reason, in the words of the library underneath.
+bool BackendOffersPixelFormat(BackendWindow* window, std::string* reason);
+bool BackendSetPixelFormat(BackendWindow* window, std::string* reason);
+BackendContext* BackendCreateContext(BackendWindow* window, std::string* reason);
+bool BackendMakeCurrent(BackendWindow* window, BackendContext* context, std::string* reason = nullptr);
 void BackendDeleteContext(BackendContext* context);
 bool BackendSwapBuffers(BackendWindow* window);
+
+// Called by main before WinMain: opens the window system for the program.
+// False, with the reason, when there is nothing to show the card on.
+bool BackendStartProgram(std::string* problem);
 
 // Offered by the core to the backend: one translated window-system message
 // for a window (key-down, key-up, close request, ...).

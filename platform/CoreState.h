@@ -13,6 +13,15 @@
 // cursor count to 0.
 void CoreReset();
 int CoreCursorCount();
+// What the shell holds and what it gave back wrongly: device contexts got
+// and not released, rendering contexts not deleted, and releases of a
+// device context or context that was not held.
+struct CoreGiveBacks {
+    int deviceContextsHeld;
+    int contextsAlive;
+    int refusedGiveBacks;
+};
+CoreGiveBacks CoreGiveBackCounts();
 
 // A window that exists, as the core records it; one being destroyed still
 // exists while its procedure handles WM_DESTROY.

@@ -44,6 +44,8 @@ struct Headless {
     std::vector<HeadlessMessageBox> boxes;
     unsigned swapCount = 0;
     std::function<void(unsigned)> swapHook;
+    HeadlessGLStep refusedStep = HeadlessGLStep::None;
+    std::string refusalReason;
     // Opened at the first context and kept for the whole process.
     OffscreenDisplay gl;
 };
@@ -61,6 +63,19 @@ bool EnsureDisplay(Headless& h)
         OpenOffscreenDisplay(h.gl, ignored);
     }
     return h.gl.config != nullptr;
+}
+
+// Whether the step is the one a test told the backend to refuse; if so the
+// reason is given.
+bool Refused(HeadlessGLStep step, std::string* reason)
+{
+    Headless& h = State();
+    std::lock_guard<std::mutex> lock(h.mutex);
+    if (h.refusedStep != step)
+        return false;
+    if (reason)
+        *reason = h.refusalReason;
+    return true;
 }
 
 HWND Target(HWND hwnd)
@@ -127,6 +142,11 @@ void BackendWake()
     h.inputArrived.notify_all();
 }
 
+void BackendYieldAfterSwap()
+{
+    // A swap here is on the screen when it returns.
+}
+
 void BackendScreenSize(int* width, int* height)
 {
     Headless& h = State();
@@ -150,18 +170,34 @@ void BackendMessageBox(const char* text, const char* caption)
     h.boxes.push_back({text, caption});
 }
 
-BackendContext* BackendCreateContext(BackendWindow*)
+bool BackendStartProgram(std::string*) { return true; }
+
+bool BackendOffersPixelFormat(BackendWindow*, std::string* reason)
+{
+    return !Refused(HeadlessGLStep::OfferPixelFormat, reason);
+}
+
+bool BackendSetPixelFormat(BackendWindow*, std::string* reason)
+{
+    return !Refused(HeadlessGLStep::SetPixelFormat, reason);
+}
+
+BackendContext* BackendCreateContext(BackendWindow*, std::string* reason)
 {
     Headless& h = State();
-    if (!EnsureDisplay(h))
+    if (Refused(HeadlessGLStep::CreateContext, reason))
         return nullptr;
+    if (!EnsureDisplay(h)) {
+        *reason = "no EGL display";
+        return nullptr;
+    }
     EGLContext context = CreateOffscreenContext(h.gl);
     if (context == EGL_NO_CONTEXT)
         return nullptr;
     return new BackendContext{context};
 }
 
-bool BackendMakeCurrent(BackendWindow* window, BackendContext* context)
+bool BackendMakeCurrent(BackendWindow* window, BackendContext* context, std::string* reason)
 {
     Headless& h = State();
     if (!context || !window) {
@@ -169,6 +205,8 @@ bool BackendMakeCurrent(BackendWindow* window, BackendContext* context)
             eglMakeCurrent(h.gl.display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
         return true;
     }
+    if (Refused(HeadlessGLStep::MakeCurrent, reason))
+        return false;
     if (window->surface == EGL_NO_SURFACE) {
         // Sized to the window, so the viewport GL sets at the first bind is
         // the window's client area.
@@ -217,6 +255,22 @@ void HeadlessReset()
     h.boxes.clear();
     h.swapCount = 0;
     h.swapHook = nullptr;
+    h.refusedStep = HeadlessGLStep::None;
+    h.refusalReason.clear();
+}
+
+void HeadlessRefuseGLStep(HeadlessGLStep step, const std::string& reason)
+{
+    Headless& h = State();
+    std::lock_guard<std::mutex> lock(h.mutex);
+    h.refusedStep = step;
+    h.refusalReason = reason;
+}
+
+HeadlessGiveBacks HeadlessGiveBackCounts()
+{
+    const CoreGiveBacks counts = CoreGiveBackCounts();
+    return {counts.deviceContextsHeld, counts.contextsAlive, counts.refusedGiveBacks};
 }
 
 void HeadlessSetScreenSize(int width, int height)

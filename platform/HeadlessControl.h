@@ -19,10 +19,27 @@ struct HeadlessMessageBox {
 
 // Destroys every window and context without delivering messages, forgets
 // the window classes, empties the queue, stops the timers, and clears the
-// cursor count, the message boxes, the swap count and the swap hook. The
-// screen size goes back to 1024 x 768.
+// cursor count, the message boxes, the swap count, the swap hook, the
+// give-back counts and any refused step. The screen size goes back to
+// 1024 x 768.
 void HeadlessReset();
 void HeadlessSetScreenSize(int width, int height);
+
+// A step of binding OpenGL to a window that the backend refuses until the
+// next reset, as a display without (that kind of) OpenGL would, with the
+// reason the library underneath would give.
+enum class HeadlessGLStep { None, OfferPixelFormat, SetPixelFormat, CreateContext, MakeCurrent };
+void HeadlessRefuseGLStep(HeadlessGLStep step, const std::string& reason);
+
+// What the shell holds now and what it gave back wrongly since the reset:
+// device contexts got and not released, rendering contexts not deleted,
+// and releases of a device context or a context that was not held.
+struct HeadlessGiveBacks {
+    int deviceContextsHeld;
+    int contextsAlive;
+    int refusedGiveBacks;
+};
+HeadlessGiveBacks HeadlessGiveBackCounts();
 
 // Window-system input for a window (nullptr: the first window that exists),
 // translated exactly as the real backend translates a key event or the

@@ -23,13 +23,16 @@
 //   PostQuitMessage           the next GetMessageA without input due gives WM_QUIT with the code
 //   ShowCursor                adds 1 (TRUE) or -1 (FALSE) to the display count and returns it; the cursor shows while the count is 0 or more
 //   InvalidateRect            (window, nullptr, FALSE), also from the timer thread: a paint is due and a waiting GetMessageA wakes
-//   GetDC                     the window's device context, valid until the window is destroyed
-//   ReleaseDC                 1 for the window's own device context
-//   ChoosePixelFormat         the card's request (version 1, RGBA, double-buffered, window, OpenGL): format 1; 0 for a record of the wrong size or version
-//   SetPixelFormat            format 1, once per window: TRUE; anything else FALSE
-//   wglCreateContext          an OpenGL compatibility context for a window with its pixel format, not yet current; nullptr when none can be made
-//   wglMakeCurrent            (dc, rc) makes it current, and the viewport is the window's client area at the first bind; (nullptr, nullptr) releases it
-//   wglDeleteContext          deletes a context, released first if current; FALSE for one unknown
+//   GetDC                     the window's device context, valid until the window is destroyed; each is counted until released
+//   ReleaseDC                 1 for the window's own device context while one is held; 0 (counted as a wrong give-back) otherwise
+//   ChoosePixelFormat         the card's request (version 1, RGBA, double-buffered, window, OpenGL): format 1; 0 for a record of the wrong size or version, or when the display offers no such format (last error set, with the reason)
+//   SetPixelFormat            format 1, once per window: TRUE; anything else FALSE (last error set, with the reason, when the backend refuses)
+//   wglCreateContext          an OpenGL compatibility context for a window with its pixel format, not yet current; nullptr when none can be made (last error set, with the reason)
+//   wglMakeCurrent            (dc, rc) makes it current, and the viewport is the window's client area at the first bind; (nullptr, nullptr) releases it; FALSE with the last error set when it cannot be made current
+//   wglDeleteContext          deletes a context, released first if current; FALSE (counted as a wrong give-back) for one unknown
+//   SetLastError              (0) before each OpenGL step, so that an older error is never taken for its reason
+//   GetLastError              the thread's last error: nonzero after one of the four OpenGL steps above failed
+//   FormatMessageA            (FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error, 0, buffer, size, nullptr): the reason the library underneath gave for the thread's last error; 0 when it gave none
 //   SwapBuffers               shows the frame drawn, without waiting for the vertical blank
 //   GetModuleFileNameA        (nullptr, buffer, size): the program's own path, truncated and terminated as Windows does when it does not fit
 //   GetCurrentDirectoryA      the working directory; too small a buffer gives the size needed, terminator included
@@ -41,6 +44,7 @@
 //   timeKillEvent             stops the timer, with no callback after it returns; MMSYSERR_INVALPARAM for an unknown id, 0 included
 #pragma once
 
+#include <cstdarg>
 #include <cstddef>
 #include <cstdint>
 
@@ -62,6 +66,7 @@ typedef WORD ATOM;
 typedef char* LPSTR;
 typedef const char* LPCSTR;
 typedef void* LPVOID;
+typedef const void* LPCVOID;
 typedef uintptr_t UINT_PTR;
 typedef intptr_t LONG_PTR;
 typedef uintptr_t DWORD_PTR;
@@ -259,6 +264,10 @@ union LARGE_INTEGER {
 #define PFD_SUPPORT_OPENGL 0x00000020
 #define PFD_TYPE_RGBA 0
 
+// FormatMessageA.
+#define FORMAT_MESSAGE_IGNORE_INSERTS 0x00000200
+#define FORMAT_MESSAGE_FROM_SYSTEM 0x00001000
+
 #define INVALID_FILE_ATTRIBUTES ((DWORD)0xFFFFFFFF)
 #define FILE_ATTRIBUTE_DIRECTORY 0x00000010
 #define FILE_ATTRIBUTE_NORMAL 0x00000080
@@ -303,6 +312,13 @@ BOOL WINAPI SwapBuffers(HDC hdc);
 HGLRC WINAPI wglCreateContext(HDC hdc);
 BOOL WINAPI wglMakeCurrent(HDC hdc, HGLRC hglrc);
 BOOL WINAPI wglDeleteContext(HGLRC hglrc);
+
+// The calling thread's last error, and its text (FORMAT_MESSAGE_FROM_SYSTEM)
+// in the words of the library under this layer.
+DWORD WINAPI GetLastError(void);
+void WINAPI SetLastError(DWORD dwErrCode);
+DWORD WINAPI FormatMessageA(DWORD dwFlags, LPCVOID lpSource, DWORD dwMessageId, DWORD dwLanguageId, LPSTR lpBuffer,
+                            DWORD nSize, va_list* Arguments);
 
 // Where the program and its working directory are, and whether a path is a
 // folder: how the shell finds its pictures when it is started from elsewhere.

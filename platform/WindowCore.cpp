@@ -38,6 +38,7 @@ struct WindowRecord {
     bool updatePending = false;
     bool destroying = false;
     bool pixelFormatSet = false;
+    int deviceContextsHeld = 0;
 };
 
 struct ContextRecord {
@@ -64,7 +65,25 @@ struct Core {
     int quitCode = 0;
     bool waitingOnBackend = false;
     int cursorCount = 0;
+    // Device contexts got and not yet released, over all windows (also those
+    // destroyed since), and releases of something not held.
+    int deviceContextsHeld = 0;
+    int refusedGiveBacks = 0;
 };
+
+// Windows' codes for the failures this layer reports through GetLastError.
+constexpr DWORD ErrorInvalidPixelFormat = 2000;
+constexpr DWORD ErrorNotSupported = 50;
+
+// Each thread's last error, with the text the backend gave for it.
+thread_local DWORD LastError = 0;
+thread_local std::string LastErrorText;
+
+void SetLastFailure(DWORD code, const std::string& text)
+{
+    LastError = code;
+    LastErrorText = text;
+}
 
 // Never destroyed: the timer thread may still call in while the process
 // runs its static destructors.
@@ -234,6 +253,8 @@ void CoreReset()
         core.quitPending = false;
         core.quitCode = 0;
         core.cursorCount = 0;
+        core.deviceContextsHeld = 0;
+        core.refusedGiveBacks = 0;
     }
     BackendMakeCurrent(nullptr, nullptr);
     for (BackendContext* c : contexts)
@@ -248,6 +269,13 @@ int CoreCursorCount()
     Core& core = TheCore();
     std::lock_guard<std::mutex> lock(core.mutex);
     return core.cursorCount;
+}
+
+CoreGiveBacks CoreGiveBackCounts()
+{
+    Core& core = TheCore();
+    std::lock_guard<std::mutex> lock(core.mutex);
+    return {core.deviceContextsHeld, static_cast<int>(core.contexts.size()), core.refusedGiveBacks};
 }
 
 std::vector<CoreWindowView> CoreWindows()
@@ -430,6 +458,7 @@ BOOL WINAPI GetMessageA(LPMSG lpMsg, HWND, UINT, UINT)
     if (!lpMsg)
         return FALSE;
     Core& core = TheCore();
+    BackendYieldAfterSwap();
     for (;;) {
         // Translating window-system events may call back into the core.
         BackendPumpInput();
@@ -519,20 +548,50 @@ int WINAPI ShowCursor(BOOL bShow)
 HDC WINAPI GetDC(HWND hWnd)
 {
     // A window's device context shares the window's handle value.
-    return WindowExists(hWnd) ? reinterpret_cast<HDC>(Key(hWnd)) : nullptr;
+    Core& core = TheCore();
+    std::lock_guard<std::mutex> lock(core.mutex);
+    WindowRecord* w = FindWindowRecord(core, Key(hWnd));
+    if (!w)
+        return nullptr;
+    ++w->deviceContextsHeld;
+    ++core.deviceContextsHeld;
+    return reinterpret_cast<HDC>(Key(hWnd));
 }
 
 int WINAPI ReleaseDC(HWND hWnd, HDC hDC)
 {
-    return hDC && Key(hDC) == Key(hWnd) && WindowExists(hWnd) ? 1 : 0;
+    Core& core = TheCore();
+    std::lock_guard<std::mutex> lock(core.mutex);
+    WindowRecord* w = FindWindowRecord(core, Key(hWnd));
+    if (!hDC || Key(hDC) != Key(hWnd) || !w || w->deviceContextsHeld == 0) {
+        ++core.refusedGiveBacks;
+        return 0;
+    }
+    --w->deviceContextsHeld;
+    --core.deviceContextsHeld;
+    return 1;
 }
 
 int WINAPI ChoosePixelFormat(HDC hdc, const PIXELFORMATDESCRIPTOR* ppfd)
 {
     if (!ppfd || ppfd->nSize != sizeof(PIXELFORMATDESCRIPTOR) || ppfd->nVersion != 1)
         return 0;
-    if (ppfd->iPixelType != PFD_TYPE_RGBA || !WindowExists(WindowHandle(Key(hdc))))
+    if (ppfd->iPixelType != PFD_TYPE_RGBA)
         return 0;
+    Core& core = TheCore();
+    BackendWindow* backend = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(core.mutex);
+        WindowRecord* w = FindWindowRecord(core, Key(hdc));
+        if (!w)
+            return 0;
+        backend = w->backend;
+    }
+    std::string reason;
+    if (!BackendOffersPixelFormat(backend, &reason)) {
+        SetLastFailure(ErrorInvalidPixelFormat, reason);
+        return 0;
+    }
     return OnlyPixelFormat;
 }
 
@@ -541,9 +600,22 @@ BOOL WINAPI SetPixelFormat(HDC hdc, int format, const PIXELFORMATDESCRIPTOR*)
     if (format != OnlyPixelFormat)
         return FALSE;
     Core& core = TheCore();
+    BackendWindow* backend = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(core.mutex);
+        WindowRecord* w = FindWindowRecord(core, Key(hdc));
+        // As on Windows, a window's pixel format is set once.
+        if (!w || w->pixelFormatSet)
+            return FALSE;
+        backend = w->backend;
+    }
+    std::string reason;
+    if (!BackendSetPixelFormat(backend, &reason)) {
+        SetLastFailure(ErrorInvalidPixelFormat, reason);
+        return FALSE;
+    }
     std::lock_guard<std::mutex> lock(core.mutex);
     WindowRecord* w = FindWindowRecord(core, Key(hdc));
-    // As on Windows, a window's pixel format is set once.
     if (!w || w->pixelFormatSet)
         return FALSE;
     w->pixelFormatSet = true;
@@ -575,9 +647,12 @@ HGLRC WINAPI wglCreateContext(HDC hdc)
             return nullptr;
         backend = w->backend;
     }
-    BackendContext* context = BackendCreateContext(backend);
-    if (!context)
+    std::string reason;
+    BackendContext* context = BackendCreateContext(backend, &reason);
+    if (!context) {
+        SetLastFailure(ErrorNotSupported, reason);
         return nullptr;
+    }
     std::lock_guard<std::mutex> lock(core.mutex);
     uintptr_t key = core.nextContextId;
     core.nextContextId += 4;
@@ -606,8 +681,11 @@ BOOL WINAPI wglMakeCurrent(HDC hdc, HGLRC hglrc)
         window = w->backend;
         context = c->second.backend;
     }
-    if (!BackendMakeCurrent(window, context))
+    std::string reason;
+    if (!BackendMakeCurrent(window, context, &reason)) {
+        SetLastFailure(ErrorNotSupported, reason);
         return FALSE;
+    }
     std::lock_guard<std::mutex> lock(core.mutex);
     for (auto& entry : core.contexts)
         entry.second.current = entry.first == reinterpret_cast<uintptr_t>(hglrc);
@@ -622,8 +700,10 @@ BOOL WINAPI wglDeleteContext(HGLRC hglrc)
     {
         std::lock_guard<std::mutex> lock(core.mutex);
         auto c = core.contexts.find(reinterpret_cast<uintptr_t>(hglrc));
-        if (c == core.contexts.end())
+        if (c == core.contexts.end()) {
+            ++core.refusedGiveBacks;
             return FALSE;
+        }
         current = c->second.current;
         context = c->second.backend;
         core.contexts.erase(c);
@@ -632,6 +712,27 @@ BOOL WINAPI wglDeleteContext(HGLRC hglrc)
         BackendMakeCurrent(nullptr, nullptr);
     BackendDeleteContext(context);
     return TRUE;
+}
+
+DWORD WINAPI GetLastError(void) { return LastError; }
+
+void WINAPI SetLastError(DWORD dwErrCode)
+{
+    LastError = dwErrCode;
+    LastErrorText.clear();
+}
+
+DWORD WINAPI FormatMessageA(DWORD dwFlags, LPCVOID, DWORD dwMessageId, DWORD, LPSTR lpBuffer, DWORD nSize, va_list*)
+{
+    // Only the texts of this layer's own failures are known, and only while
+    // they are the thread's last error.
+    if (!(dwFlags & FORMAT_MESSAGE_FROM_SYSTEM) || !lpBuffer || nSize == 0 || dwMessageId != LastError ||
+        LastErrorText.empty())
+        return 0;
+    const size_t n = std::min(LastErrorText.size(), static_cast<size_t>(nSize - 1));
+    LastErrorText.copy(lpBuffer, n);
+    lpBuffer[n] = '\0';
+    return static_cast<DWORD>(n);
 }
 
 }  // extern "C"

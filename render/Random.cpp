@@ -42,3 +42,8 @@ uint32_t CurrentRandomState()
 {
     return RandState;
 }
+
+void RestartRandomSequence()
+{
+    RandState = 1;
+}

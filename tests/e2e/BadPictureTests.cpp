@@ -46,63 +46,13 @@ TEST_P(BadPictureTest, OneMessageBoxNamesTheFileAndTheProgramEndsWithZero)
             // Half the texels, or only the four header bytes.
             damage.keepBytes = std::string(c.name).find("HeaderOnly") != std::string::npos ? 4 : size / 2;
         }
-        std::set<WindowId> before;
-        for (const WindowInfo& w : x_.TopLevelWindows())
-            before.insert(w.id);
+        const std::set<WindowId> before = WindowsNow();
         ASSERT_NO_FATAL_FAILURE(StartCard(damage));
-
-        // Watch until a box is up (and a little longer, for a second one).
-        std::set<WindowId> boxes;
-        std::vector<std::string> boxTitles;
-        bool cardWindowSeen = false;
-        ExitStatus status;
-        bool ended = false;
-        const auto deadline = std::chrono::steady_clock::now() + StartBound(build());
-        auto settle = std::chrono::steady_clock::time_point::max();
-        while (std::chrono::steady_clock::now() < std::min(deadline, settle)) {
-            for (const WindowInfo& w : x_.TopLevelWindows()) {
-                // Wine maps a few 1x1 helper windows of its own; a box is bigger.
-                if (!w.mapped || before.count(w.id) || w.geometry.width < 16 || w.geometry.height < 16)
-                    continue;
-                if (w.title == CardTitle) {
-                    cardWindowSeen = true;
-                } else if (boxes.insert(w.id).second) {
-                    boxTitles.push_back(w.title + " " + w.geometry.ToString());
-                    if (settle == std::chrono::steady_clock::time_point::max())
-                        settle = std::chrono::steady_clock::now() + 1500ms;
-                }
-            }
-            if (card_.Process().WaitForExit(0ms, &status)) {
-                ended = true;
-                break;
-            }
-            std::this_thread::sleep_for(30ms);
-        }
-        ASSERT_FALSE(ended && boxes.empty()) << "ended (" << status.ToString() << ") without a message box; stderr:\n"
-                                             << Stderr();
-        std::string titles;
-        for (const std::string& t : boxTitles)
-            titles += " \"" + t + "\"";
-        ASSERT_EQ(boxes.size(), 1u) << "new windows:" << titles << "; stderr:\n" << Stderr();
-        EXPECT_EQ(x_.Title(*boxes.begin()), "Error");
-        EXPECT_FALSE(cardWindowSeen) << "the card's window was shown although a picture is bad";
-        KeepPicture(x_.GrabScreen(), std::string(c.name) + "-box");
-
-        if (!ended) {
-            const WindowId box = *boxes.begin();
-            x_.Focus(box);
-            x_.TapKey("Return");
-            if (!card_.Process().WaitForExit(3s, &status)) {
-                ADD_FAILURE() << "Return did not dismiss the box";
-                x_.Focus(box);
-                x_.TapKey("Escape");
-            }
-            ASSERT_TRUE(card_.WaitForExit(5s, &status)) << "still running after the box was dismissed";
-        }
-        EXPECT_TRUE(status.exited && status.code == 0) << status.ToString();
-        EXPECT_TRUE(x_.MappedWindowsTitled(CardTitle).empty());
-        for (const WindowInfo& w : x_.TopLevelWindows())
-            EXPECT_NE(w.title, CardTitle) << "a window of the card is left behind";
+        StartFailureSeen seen;
+        WatchForMessageBoxes(before, &seen);
+        if (!seen.boxes.empty())
+            KeepPicture(x_.GrabScreen(), std::string(c.name) + "-box");
+        ASSERT_NO_FATAL_FAILURE(ExpectOneErrorBoxThenZero(seen));
 
         if (build() == Build::Native) {
             const std::string err = Stderr();

@@ -7,7 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "harness/Card.h"
 #include "harness/Image.h"
@@ -15,14 +17,33 @@
 
 namespace e2e {
 
+// What a start that must fail showed: the windows that came up other than
+// the card's (its message boxes), whether the card's window was mapped, and
+// whether the program ended meanwhile.
+struct StartFailureSeen {
+    std::vector<WindowId> boxes;
+    std::string described; // the boxes' titles and sizes, for failure messages
+    bool cardWindowSeen = false;
+    bool ended = false;
+    ExitStatus status;
+};
+
 class CardTest : public ::testing::TestWithParam<Build> {
 protected:
     void SetUp() override;
     void TearDown() override;
 
     // Each is fatal on failure; call them through ASSERT_NO_FATAL_FAILURE.
-    void StartScreen(int width = 1024, int height = 768);
-    void StartCard(const DataDamage& damage = {});
+    void StartScreen(int width = 1024, int height = 768, bool withOpenGL = true);
+    void StartCard(const DataDamage& damage = {}, const std::vector<std::string>& extraEnvironment = {});
+    // The top-level windows there are now, to tell the card's new ones.
+    std::set<WindowId> WindowsNow();
+    // Watches the screen until a message box is up and a while longer (for a
+    // second one), or until the program ends or the start bound passes.
+    void WatchForMessageBoxes(const std::set<WindowId>& before, StartFailureSeen* seen);
+    // Expects exactly one box titled "Error" and no card window; dismisses
+    // the box with Return, then expects status 0 and no window of the card.
+    void ExpectOneErrorBoxThenZero(StartFailureSeen& seen);
     // Waits for the card's mapped window and returns it.
     void WaitForCardWindow(WindowInfo* window);
     // Sends Escape and expects status 0 within the bound. The bound is

@@ -162,38 +162,35 @@ void WriteOrientedPictures(const fs::path& folder)
 
 // --- the committed pictures -------------------------------------------------
 
-class GoldenFrames : public ::testing::TestWithParam<int> {};
+// Each case: the pictures drawn with, the frame and its committed picture.
+// Frames 1 and 120 use the default pictures; frame 60 (one burst out) uses
+// the pictures above, where a texture turned over or mirrored, or bound to
+// the wrong layer, moves or recolours light.
+struct GoldenCase {
+    const char* name;
+    bool orientedPictures;
+    int frame;
+    const char* golden;
+};
+
+void PrintTo(const GoldenCase& c, std::ostream* os) { *os << c.name; }
+
+class GoldenFrames : public ::testing::TestWithParam<GoldenCase> {};
 
 TEST_P(GoldenFrames, MatchTheCommittedPictureWithinTolerance)
 {
-    const int frame = GetParam();
-    ScratchFolder out;
-    const ProgramResult run = Render({"--size", "320x200", "--frames", std::to_string(frame), "--out", out.path});
-    ASSERT_EQ(run.status, 0) << run.err;
-    const RgbImage golden = LoadPng(GoldenFolder + "/" + FrameName(frame));
-    const RgbImage drawn = LoadPng(out / FrameName(frame));
-    ASSERT_EQ(drawn.width, golden.width);
-    ASSERT_EQ(drawn.height, golden.height);
-    const Difference difference = Compare(drawn, golden);
-    EXPECT_LE(double(difference.pixelsOver), DifferentShareAllowed * Width * Height)
-        << difference.pixelsOver << " pixels differ by more than " << ChannelTolerance
-        << " (largest difference " << difference.maxChannel << "); if the change of look is meant, run "
-        << "tests/golden/regenerate.sh";
-}
-
-INSTANTIATE_TEST_SUITE_P(FramesOneAndHundredTwenty, GoldenFrames, ::testing::Values(1, 120));
-
-// Frame 60 (one burst out) drawn with the pictures above: a texture turned
-// over or mirrored, or bound to the wrong layer, moves or recolours light.
-TEST(GoldenOrientedFrame, MatchesTheCommittedPictureWithinTolerance)
-{
+    const GoldenCase& c = GetParam();
     ScratchFolder scratch;
-    WriteOrientedPictures(scratch.path / "pictures");
-    const ProgramResult run = RunProgram({CardRender, "--data", scratch / "pictures", "--size", "320x200",
-                                          "--frames", "60", "--out", scratch / "out"});
+    std::string pictures = DataFolder;
+    if (c.orientedPictures) {
+        pictures = scratch / "pictures";
+        WriteOrientedPictures(pictures);
+    }
+    const ProgramResult run = RunProgram({CardRender, "--data", pictures, "--size", "320x200", "--frames",
+                                          std::to_string(c.frame), "--out", scratch / "out"});
     ASSERT_EQ(run.status, 0) << run.err;
-    const RgbImage golden = LoadPng(GoldenFolder + "/oriented-" + FrameName(60));
-    const RgbImage drawn = LoadPng(scratch / ("out/" + FrameName(60)));
+    const RgbImage golden = LoadPng(GoldenFolder + "/" + c.golden);
+    const RgbImage drawn = LoadPng(scratch / ("out/" + FrameName(c.frame)));
     ASSERT_EQ(drawn.width, golden.width);
     ASSERT_EQ(drawn.height, golden.height);
     const Difference difference = Compare(drawn, golden);
@@ -202,6 +199,14 @@ TEST(GoldenOrientedFrame, MatchesTheCommittedPictureWithinTolerance)
         << " (largest difference " << difference.maxChannel << "); if the change of look is meant, run "
         << "tests/golden/regenerate.sh";
 }
+
+INSTANTIATE_TEST_SUITE_P(Committed, GoldenFrames,
+                         ::testing::Values(GoldenCase{"Frame1", false, 1, "frame-000001.png"},
+                                           GoldenCase{"Frame120", false, 120, "frame-000120.png"},
+                                           GoldenCase{"OrientedFrame60", true, 60, "oriented-frame-000060.png"}),
+                         [](const ::testing::TestParamInfo<GoldenCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 // The tolerance is loose enough for rounding and tight enough for what the
 // golden pictures are there to catch: a picture upside down, the view moved

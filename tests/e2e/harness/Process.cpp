@@ -225,6 +225,8 @@ bool ChildProcess::Reap(bool block)
 
 bool ChildProcess::Running() { return pid_ > 0 && !Reap(false); }
 
+bool ChildProcess::SendSignal(int signal) { return Running() && kill(pid_, signal) == 0; }
+
 bool ChildProcess::WaitForExit(std::chrono::milliseconds bound, ExitStatus* status)
 {
     const auto deadline = std::chrono::steady_clock::now() + bound;

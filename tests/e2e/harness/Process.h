@@ -37,6 +37,10 @@ public:
 
     bool Start(const LaunchRequest& launch, std::string* problem);
     bool Running();
+    // Sends the signal to the process itself (not its group); false once
+    // it has ended.
+    bool SendSignal(int signal);
+    pid_t Pid() const { return pid_; }
     // True when the process has ended within the bound; *status says how.
     bool WaitForExit(std::chrono::milliseconds bound, ExitStatus* status);
     // SIGKILL to the whole process group, then reaps it.

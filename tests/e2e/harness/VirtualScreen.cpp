@@ -25,7 +25,7 @@ int IgnoreXError(Display*, XErrorEvent*) { return 0; }
 
 } // namespace
 
-bool VirtualScreen::Start(int width, int height, std::string* problem)
+bool VirtualScreen::Start(int width, int height, std::string* problem, bool withOpenGL)
 {
     Stop();
     int fds[2];
@@ -38,7 +38,8 @@ bool VirtualScreen::Start(int width, int height, std::string* problem)
     LaunchRequest launch;
     launch.argv = {"Xvfb",         "-displayfd", std::to_string(fds[1]), "-screen", "0",
                  std::to_string(width) + "x" + std::to_string(height) + "x24",
-                 "-nolisten",    "tcp",        "-noreset",             "+extension", "GLX"};
+                 "-nolisten",    "tcp",        "-noreset",             withOpenGL ? "+extension" : "-extension",
+                 "GLX"};
     if (!server_.Start(launch, problem)) {
         close(fds[0]);
         close(fds[1]);

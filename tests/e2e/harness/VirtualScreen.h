@@ -41,8 +41,9 @@ public:
     ~VirtualScreen() { Stop(); }
 
     // Xvfb picks the display number itself (-displayfd), so parallel runs
-    // never race for one.
-    bool Start(int width, int height, std::string* problem);
+    // never race for one. Without OpenGL the server offers no GLX at all, as
+    // a display without OpenGL support does.
+    bool Start(int width, int height, std::string* problem, bool withOpenGL = true);
     void Stop();
 
     const std::string& DisplayName() const { return display_; } // ":N"

@@ -271,6 +271,89 @@ TEST_F(ShellTest, BadPicturesAreNamedInOneBoxAndNothingIsDrawn)
     EXPECT_EQ(TheScene.nearLayer.stars[0].particle.historyCapacity, 0); // scene never built
 }
 
+// OpenGL that cannot start, refused at each step in turn: one box says
+// which step and why, the window is destroyed before anything is drawn,
+// nothing past the failed step is done, and everything is given back once.
+TEST_F(ShellTest, EachRefusedOpenGLStepShowsOneBoxAndGivesEverythingBack)
+{
+    struct Case {
+        HeadlessGLStep step;
+        const char* reason;
+        const char* text;
+    };
+    const Case cases[] = {
+        {HeadlessGLStep::OfferPixelFormat, "GLX is not supported",
+         "The card cannot start OpenGL on this display: no double-buffered RGBA pixel format is offered for its "
+         "window.\nReason: GLX is not supported"},
+        {HeadlessGLStep::SetPixelFormat, "BadMatch",
+         "The card cannot start OpenGL on this display: the pixel format of its window cannot be set.\n"
+         "Reason: BadMatch"},
+        {HeadlessGLStep::CreateContext, "Could not create GL context: GLXBadFBConfig",
+         "The card cannot start OpenGL on this display: no OpenGL rendering context can be made for its window.\n"
+         "Reason: Could not create GL context: GLXBadFBConfig"},
+        // Without a reason from underneath, the step alone is said.
+        {HeadlessGLStep::MakeCurrent, "",
+         "The card cannot start OpenGL on this display: its OpenGL rendering context cannot be made current."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.step));
+        HeadlessReset();
+        TheScene = Scene{};
+        TheShell = ShellState{};
+        HeadlessRefuseGLStep(c.step, c.reason);
+        const uint32_t randomBefore = CurrentRandomState();
+
+        EXPECT_EQ(RunCard(), 0);
+
+        const auto boxes = HeadlessMessageBoxes();
+        ASSERT_EQ(boxes.size(), 1u); // and not "Could not create the window" after it
+        EXPECT_EQ(boxes[0].caption, "Error");
+        EXPECT_EQ(boxes[0].text, c.text);
+        EXPECT_TRUE(HeadlessWindows().empty()); // destroyed, never shown: no frame was swapped
+        EXPECT_EQ(HeadlessSwapCount(), 0u);
+        EXPECT_EQ(HeadlessCursorCount(), 0);
+        EXPECT_TRUE(HeadlessCursorVisible());
+        EXPECT_EQ(Textures.star1, 0u);
+        EXPECT_EQ(Textures.sprite, 0u);
+        EXPECT_EQ(CurrentRandomState(), randomBefore); // no scene was built
+        EXPECT_EQ(RenderContext, nullptr);
+        EXPECT_EQ(WindowDC, nullptr);
+        const HeadlessGiveBacks held = HeadlessGiveBackCounts();
+        EXPECT_EQ(held.deviceContextsHeld, 0);
+        EXPECT_EQ(held.contextsAlive, 0);
+        EXPECT_EQ(held.refusedGiveBacks, 0);
+    }
+}
+
+// The same bookkeeping on the two other ways out: a full run and a run
+// refused for its pictures after the context was made.
+TEST_F(ShellTest, TeardownGivesBackTheContextsExactlyOnce)
+{
+    for (bool badPicture : {false, true}) {
+        SCOPED_TRACE(badPicture ? "bad picture" : "Escape");
+        HeadlessReset();
+        TheScene = Scene{};
+        if (badPicture)
+            fs::resize_file(workDirectory_ / "Data/Star3.tex", 10);
+        HeadlessGiveBacks during{-1, -1, -1};
+        HeadlessSetSwapHook([&](unsigned swap) {
+            during = HeadlessGiveBackCounts();
+            if (swap == 1)
+                HeadlessInjectKeyDown(nullptr, VK_ESCAPE, false);
+        });
+        EXPECT_EQ(RunCard(), 0);
+        if (!badPicture) {
+            EXPECT_EQ(during.deviceContextsHeld, 1);
+            EXPECT_EQ(during.contextsAlive, 1);
+        }
+        EXPECT_EQ(HeadlessMessageBoxes().size(), badPicture ? 1u : 0u);
+        const HeadlessGiveBacks held = HeadlessGiveBackCounts();
+        EXPECT_EQ(held.deviceContextsHeld, 0);
+        EXPECT_EQ(held.contextsAlive, 0);
+        EXPECT_EQ(held.refusedGiveBacks, 0);
+    }
+}
+
 TEST(FrameClock, ElapsedSecondsDividesInDoubleAndRoundsOnce)
 {
     struct Case {

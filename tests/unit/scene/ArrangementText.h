@@ -1,5 +1,8 @@
-// One line of text per star and sprite of the starting arrangement, with
-// every float as its bit pattern, so two runs can be compared bit for bit.
+// The scene's arrangement as text: one line per star and sprite, every float
+// as its bit pattern, so two arrangements compare bit for bit and a committed
+// copy (starting-arrangement.txt) can be read line by line. A star's line is
+// y, x, z, blue, green, red, half-size, in the order they are drawn; a
+// sprite's is y, x, half-size, axis, phase, direction.
 #pragma once
 
 #include <cstdint>
@@ -7,6 +10,8 @@
 #include <cstring>
 #include <initializer_list>
 #include <string>
+
+#include "Scene.h"
 
 inline std::string ArrangementLine(const char* group, int index, std::initializer_list<float> values)
 {
@@ -20,4 +25,31 @@ inline std::string ArrangementLine(const char* group, int index, std::initialize
         line += hex;
     }
     return line + '\n';
+}
+
+template <int32_t N>
+void AppendLayerText(std::string& out, const char* name, const StarLayer<N>& layer)
+{
+    for (int i = 0; i < N; ++i) {
+        const FallingStar& s = layer.stars[i];
+        out += ArrangementLine(name, i,
+                               {s.basePosition.y, s.basePosition.x, s.basePosition.z, s.particle.colour.z,
+                                s.particle.colour.y, s.particle.colour.x, s.particle.halfSize});
+    }
+}
+
+// TheScene's stars (near, middle, far) and sprites, 225 lines.
+inline std::string ArrangementText()
+{
+    std::string out;
+    AppendLayerText(out, "near", TheScene.nearLayer);
+    AppendLayerText(out, "middle", TheScene.middleLayer);
+    AppendLayerText(out, "far", TheScene.farLayer);
+    for (int i = 0; i < 50; ++i) {
+        const TumblingSprite& s = TheScene.sprites[i];
+        out += ArrangementLine("sprite", i,
+                               {s.position.y, s.position.x, s.halfSize, static_cast<float>(s.axis), s.phase,
+                                s.direction});
+    }
+    return out;
 }

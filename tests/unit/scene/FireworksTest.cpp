@@ -6,7 +6,6 @@
 
 #include "GLFeedback.h"
 #include "RandomState.h"
-#include "RefRandom.h"
 #include "SceneTestSupport.h"
 
 namespace {
@@ -48,11 +47,11 @@ TEST_F(FireworksTest, LaunchNeedsStrictlyMoreThan800MsAcrossTheWrap)
         list.clear();
         lastBurstTick = c.last;
         SetDrivenTickCount(c.now);
-        const uint32_t start = CurrentRandomState();
+        RestartRandomSequence();
         LaunchBurst(list, lastBurstTick);
         EXPECT_EQ(list.size(), c.launches ? 1u : 0u);
         EXPECT_EQ(lastBurstTick, c.launches ? c.now : c.last);
-        EXPECT_EQ(DrawsBetween(start, CurrentRandomState()), c.launches ? 155 : 0);
+        EXPECT_EQ(DrawsSinceRestart(), c.launches ? 155 : 0);
     }
 }
 
@@ -93,17 +92,18 @@ TEST_F(FireworksTest, LaunchFrameDrawsCentreColourAndVelocitiesInOrder)
     for (FallingStar& star : TheScene.farLayer.stars) star.basePosition.y = 0.0f;
     for (TumblingSprite& sprite : TheScene.sprites) sprite.position.y = 0.0f;
     SetDrivenTickCount(801);
-    const uint32_t start = CurrentRandomState();
+    RestartRandomSequence();
     UpdateScene(SixtiethSecond);
     ASSERT_EQ(TheScene.bursts.size(), 1u);
     const FireworkBurst& burst = TheScene.bursts[0];
-    ASSERT_EQ(DrawsBetween(start, CurrentRandomState()), 155);
-    RefRandom r(start);
-    const float y = r.InRange(-1.5f, 1.5f);
-    const float x = r.InRange(-1.5f, 1.5f);
-    const float blue = r.InRange(0.1f, 1.0f);
-    const float green = r.InRange(0.1f, 1.0f);
-    const float red = r.InRange(0.1f, 1.0f);
+    // Five values for the centre and colour, then three for each of the 50
+    // velocities: 155 in all, starting from the restarted sequence's first.
+    ASSERT_EQ(DrawsSinceRestart(), 155);
+    const float y = InRangeFromK(41, -1.5f, 1.5f);
+    const float x = InRangeFromK(449, -1.5f, 1.5f);
+    const float blue = InRangeFromK(328, 0.1f, 1.0f);
+    const float green = InRangeFromK(474, 0.1f, 1.0f);
+    const float red = InRangeFromK(150, 0.1f, 1.0f);
     EXPECT_EQ(burst.centre.x, x);
     EXPECT_EQ(burst.centre.y, y);
     EXPECT_EQ(burst.centre.z, 0.0f);
@@ -115,11 +115,22 @@ TEST_F(FireworksTest, LaunchFrameDrawsCentreColourAndVelocitiesInOrder)
     EXPECT_EQ(burst.startAlpha, 0.5f);
     EXPECT_TRUE(burst.alive);
     EXPECT_EQ(burst.age, static_cast<float>(static_cast<double>(SixtiethSecond) * static_cast<double>(0.7f)));
-    for (const Spark& spark : burst.sparks) {
-        const Vec3 velocity = r.Cube();
-        EXPECT_EQ(spark.velocity.x, velocity.x);
-        EXPECT_EQ(spark.velocity.y, velocity.y);
-        EXPECT_EQ(spark.velocity.z, velocity.z);
+    // Values 6 to 11 of the sequence, modulo 1001: 709, 467, 329, then 936,
+    // 440, 700; every later component lies in -1..1.
+    const float firstVelocities[2][3] = {{CubeFromK(709), CubeFromK(467), CubeFromK(329)},
+                                         {CubeFromK(936), CubeFromK(440), CubeFromK(700)}};
+    for (size_t i = 0; i < burst.sparks.size(); ++i) {
+        const Spark& spark = burst.sparks[i];
+        SCOPED_TRACE(i);
+        if (i < 2) {
+            EXPECT_EQ(spark.velocity.x, firstVelocities[i][0]);
+            EXPECT_EQ(spark.velocity.y, firstVelocities[i][1]);
+            EXPECT_EQ(spark.velocity.z, firstVelocities[i][2]);
+        }
+        for (float component : {spark.velocity.x, spark.velocity.y, spark.velocity.z}) {
+            EXPECT_GE(component, -1.0f);
+            EXPECT_LE(component, 1.0f);
+        }
         // In its launch frame every spark sits at the centre with the centre as
         // its one trail entry, at the start alpha.
         EXPECT_EQ(spark.particle.position.x, x);

@@ -1,9 +1,12 @@
-// The Scene as a whole: the update order, the starting arrangement of a fresh
-// process, what DrawScene sends with which texture and blending, and memory.
+// The Scene as a whole: the update order, the starting arrangement against
+// the committed one (and that against the stated figures), what DrawScene sends with which texture and blending, and memory.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -11,7 +14,6 @@
 #include "ArrangementText.h"
 #include "GLFeedback.h"
 #include "RandomState.h"
-#include "RefRandom.h"
 #include "SceneTestSupport.h"
 #include "Texture.h"
 
@@ -88,55 +90,114 @@ TEST_F(SceneTest, SceneTimeAdvancesBeforeTheLayersSeeIt)
     EXPECT_EQ(TheScene.SceneTime, before + 4.0f * 0.3f);
 }
 
-TEST(SceneArrangement, FreshProcessesStartWithTheSameArrangementBitForBit)
+std::string CommittedArrangement()
 {
-    auto run = []() {
+    std::ifstream file(ARRANGEMENT_FIXTURE);
+    std::stringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+TEST(SceneArrangement, EveryStartGivesTheCommittedArrangement)
+{
+    const std::string committed = CommittedArrangement();
+    ASSERT_FALSE(committed.empty()) << ARRANGEMENT_FIXTURE;
+    // Fresh processes, where the sequence starts as the program's does.
+    for (int run = 0; run < 2; ++run) {
         std::string out;
         FILE* pipe = popen(ARRANGEMENT_DUMP, "r");
-        if (!pipe) return out;
+        ASSERT_NE(pipe, nullptr);
         char buffer[4096];
         size_t n;
         while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
         EXPECT_EQ(pclose(pipe), 0);
-        return out;
-    };
-    const std::string first = run();
-    const std::string second = run();
-    ASSERT_FALSE(first.empty());
-    EXPECT_EQ(first, second);
+        EXPECT_EQ(out, committed) << "run " << run;
+    }
+    // And here, from the restarted sequence: the scene takes its first 1,350
+    // values, so the next one is the 1,351st (28182).
+    ResetScene();
+    RestartRandomSequence();
+    InitScene();
+    EXPECT_EQ(ArrangementText(), committed);
+    EXPECT_EQ(RandInt(), 28182);
+    ResetScene();
+}
 
-    // And it is the arrangement the draw orders give from the generator's
-    // very first value: the first near star's y uses k = 41.
-    RefRandom r(1);
-    std::string want;
-    struct Layer {
+// One line of the committed arrangement: its group, its index and its values.
+struct ArrangementEntry {
+    std::string group;
+    int index = -1;
+    std::vector<float> values;
+};
+
+std::vector<ArrangementEntry> ParseArrangement(const std::string& text)
+{
+    std::vector<ArrangementEntry> entries;
+    std::istringstream lines(text);
+    std::string line;
+    while (std::getline(lines, line)) {
+        std::istringstream fields(line);
+        ArrangementEntry entry;
+        fields >> entry.group >> entry.index;
+        std::string hex;
+        while (fields >> hex) {
+            const uint32_t bits = static_cast<uint32_t>(std::stoul(hex, nullptr, 16));
+            float value;
+            std::memcpy(&value, &bits, sizeof value);
+            entry.values.push_back(value);
+        }
+        entries.push_back(entry);
+    }
+    return entries;
+}
+
+// The committed file is checked against what the draw orders state, so that
+// it cannot have been written from a wrong scene.
+TEST(SceneArrangement, TheCommittedArrangementHasTheStatedFigures)
+{
+    const std::vector<ArrangementEntry> entries = ParseArrangement(CommittedArrangement());
+    ASSERT_EQ(entries.size(), 225u);
+    struct Group {
         const char* name;
         int count;
         float halfWidth, halfHeight, depth;
     };
-    for (const Layer& l : {Layer{"near", 100, 2.5f, 2.0f, 0.0f}, Layer{"middle", 50, 4.5f, 3.5f, -5.0f},
-                           Layer{"far", 25, 6.5f, 5.2f, -10.0f}}) {
-        for (int i = 0; i < l.count; ++i) {
-            const float y = r.InRange(-l.halfHeight, l.halfHeight);
-            const float x = r.InRange(-l.halfWidth, l.halfWidth);
-            const float b = r.InRange(0.1f, 1.0f);
-            const float g = r.InRange(0.1f, 1.0f);
-            const float red = r.InRange(0.1f, 1.0f);
-            const float h = r.InRange(0.025f, 0.1f);
-            want += ArrangementLine(l.name, i, {y, x, l.depth, b, g, red, h});
+    const Group groups[] = {{"near", 100, 2.5f, 2.0f, 0.0f},
+                            {"middle", 50, 4.5f, 3.5f, -5.0f},
+                            {"far", 25, 6.5f, 5.2f, -10.0f},
+                            {"sprite", 50, 2.5f, 2.0f, 0.0f}};
+    size_t line = 0;
+    for (const Group& g : groups) {
+        for (int i = 0; i < g.count; ++i, ++line) {
+            const ArrangementEntry& e = entries[line];
+            ASSERT_EQ(e.group, g.name) << "line " << line + 1;
+            ASSERT_EQ(e.index, i) << "line " << line + 1;
+            const bool sprite = e.group == "sprite";
+            ASSERT_EQ(e.values.size(), sprite ? 6u : 7u) << "line " << line + 1;
+            // k = 1000 gives the far end, which rounding may put a step past it.
+            EXPECT_LE(std::fabs(e.values[0]), InRangeFromK(1000, -g.halfHeight, g.halfHeight)) << "line " << line + 1;
+            EXPECT_LE(std::fabs(e.values[1]), InRangeFromK(1000, -g.halfWidth, g.halfWidth)) << "line " << line + 1;
+            if (!sprite) {
+                EXPECT_EQ(e.values[2], g.depth) << "line " << line + 1;
+            }
         }
     }
-    for (int i = 0; i < 50; ++i) {
-        const float y = r.InRange(-2.0f, 2.0f);
-        const float x = r.InRange(-2.5f, 2.5f);
-        const float h = r.InRange(0.1f, 0.25f);
-        const float axis = static_cast<float>(r.Int() % 3);
-        const float phase = r.InRange(-180.0f, 180.0f);
-        const float direction = r.Int() % 2 == 0 ? 1.0f : -1.0f;
-        want += ArrangementLine("sprite", i, {y, x, h, axis, phase, direction});
-    }
-    EXPECT_EQ(first, want);
-    EXPECT_EQ(first.substr(0, 15), ArrangementLine("near", 0, {static_cast<float>(-2.0 + (41 * static_cast<double>(0.001f)) * 4.0)}).substr(0, 15));
+
+    // The first near star takes the first six values: y from k = 41, x from
+    // 449, then blue 328, green 474, red 150 and the half-size 709.
+    const std::vector<float> nearFirst = {InRangeFromK(41, -2.0f, 2.0f),    InRangeFromK(449, -2.5f, 2.5f),
+                                          0.0f,
+                                          InRangeFromK(328, 0.1f, 1.0f),     InRangeFromK(474, 0.1f, 1.0f),
+                                          InRangeFromK(150, 0.1f, 1.0f),     InRangeFromK(709, 0.025f, 0.1f)};
+    EXPECT_EQ(entries[0].values, nearFirst);
+    // The first sprite takes values 1,051 to 1,056, after the stars' 1,050:
+    // 14708, 248, 7491, 13712, 5131, 30114, so y from k = 694, x from 248,
+    // the half-size from 484, axis 13712 % 3 = 2, the phase from 126, and
+    // direction +1 (30114 is even).
+    const std::vector<float> spriteFirst = {InRangeFromK(694, -2.0f, 2.0f), InRangeFromK(248, -2.5f, 2.5f),
+                                            InRangeFromK(484, 0.1f, 0.25f), 2.0f,
+                                            InRangeFromK(126, -180.0f, 180.0f), 1.0f};
+    EXPECT_EQ(entries[175].values, spriteFirst);
 }
 
 class DrawSceneTest : public SceneTest {

@@ -9,6 +9,8 @@
 #include "Billboard.h"
 #include "DrivenTickCount.h"
 #include "OffscreenGL.h"
+#include "Random.h"
+#include "RandomState.h"
 #include "Scene.h"
 
 // Created on first use and kept for the whole run. It is never destroyed:
@@ -37,6 +39,38 @@ inline void ResetScene()
 {
     TheScene = Scene{};
     SetDrivenTickCount(0);
+}
+
+// The values of the fresh random sequence that the tests state, and the
+// stated formulas that turn a value k (taken modulo 1001) into a float:
+// RandomInRange(lo, hi) gives lo + (k x 0.001) x (hi - lo), a cube component
+// k x 0.002 - 1, each formed in double from the float step and rounded once.
+//   draw:        1      2     3      4      5      6
+//   value:      41  18467  6334  26500  19169  15724
+//   modulo 1001: 41   449   328    474    150    709
+inline float InRangeFromK(int k, float lo, float hi)
+{
+    return static_cast<float>(static_cast<double>(lo) + (k * static_cast<double>(0.001f)) *
+                                                           (static_cast<double>(hi) - static_cast<double>(lo)));
+}
+
+inline float CubeFromK(int k)
+{
+    return static_cast<float>(k * static_cast<double>(0.002f) - 1.0);
+}
+
+// The draws made since RestartRandomSequence(), counted on the generator
+// itself, which ends where it was (-1 when more than limit).
+inline int DrawsSinceRestart(int limit = 100000)
+{
+    const uint32_t now = CurrentRandomState();
+    RestartRandomSequence();
+    for (int n = 0; n <= limit; ++n) {
+        if (CurrentRandomState() == now)
+            return n;
+        RandInt();
+    }
+    return -1;
 }
 
 inline uint32_t FloatBits(float value)

@@ -4,8 +4,6 @@
 
 #include <cmath>
 
-#include "RandomState.h"
-#include "RefRandom.h"
 #include "SceneTestSupport.h"
 
 namespace {
@@ -15,55 +13,28 @@ protected:
     void SetUp() override
     {
         ResetScene();
-        before = CurrentRandomState();
         InitScene();
     }
     void TearDown() override { ResetScene(); }
-
-    uint32_t before = 0;
 };
 
-// Checks one star's spawn against the next six values of the sequence.
-template <int32_t N>
-void ExpectSpawnedFrom(RefRandom& r, const StarLayer<N>& layer, int i)
+// Where each star starts and with which values is the committed
+// arrangement's (SceneTest); here, what a spawn sets besides those values.
+TEST_F(StarLayerTest, EveryStarStartsAtItsPlaceWithFullAlphaAndAnEmptyOneEntryTrail)
 {
-    const FallingStar& star = layer.stars[i];
-    const float y = r.InRange(-layer.halfHeight, layer.halfHeight);
-    const float x = r.InRange(-layer.halfWidth, layer.halfWidth);
-    const float blue = r.InRange(0.1f, 1.0f);
-    const float green = r.InRange(0.1f, 1.0f);
-    const float red = r.InRange(0.1f, 1.0f);
-    const float halfSize = r.InRange(0.025f, 0.1f);
-    EXPECT_EQ(star.basePosition.x, x);
-    EXPECT_EQ(star.basePosition.y, y);
-    EXPECT_EQ(star.basePosition.z, layer.depth);
-    EXPECT_EQ(star.particle.position.x, x);
-    EXPECT_EQ(star.particle.position.y, y);
-    EXPECT_EQ(star.particle.colour.x, red);
-    EXPECT_EQ(star.particle.colour.y, green);
-    EXPECT_EQ(star.particle.colour.z, blue);
-    EXPECT_EQ(star.particle.halfSize, halfSize);
-    EXPECT_EQ(star.particle.alpha, 1.0f);
-    EXPECT_EQ(star.wobble, 0.0f);
-    EXPECT_EQ(star.particle.historyCapacity, 1);
-    EXPECT_EQ(star.particle.historyCount, 0);
-}
-
-TEST_F(StarLayerTest, EveryStarTakesSixValuesInLayerAndIndexOrder)
-{
-    RefRandom r(before);
-    // The first near star: y from the first value, x from the second, then
-    // blue, green, red and the half-size.
-    for (int i = 0; i < 100; ++i) {
-        ExpectSpawnedFrom(r, TheScene.nearLayer, i);
-    }
-    for (int i = 0; i < 50; ++i) {
-        ExpectSpawnedFrom(r, TheScene.middleLayer, i);
-    }
-    for (int i = 0; i < 25; ++i) {
-        ExpectSpawnedFrom(r, TheScene.farLayer, i);
-    }
-    EXPECT_EQ(DrawsBetween(before, r.state), 1050);
+    auto check = [](const FallingStar& star, float depth) {
+        EXPECT_EQ(star.basePosition.z, depth);
+        EXPECT_EQ(star.particle.position.x, star.basePosition.x);
+        EXPECT_EQ(star.particle.position.y, star.basePosition.y);
+        EXPECT_EQ(star.particle.position.z, depth);
+        EXPECT_EQ(star.particle.alpha, 1.0f);
+        EXPECT_EQ(star.wobble, 0.0f);
+        EXPECT_EQ(star.particle.historyCapacity, 1);
+        EXPECT_EQ(star.particle.historyCount, 0);
+    };
+    for (const FallingStar& star : TheScene.nearLayer.stars) check(star, 0.0f);
+    for (const FallingStar& star : TheScene.middleLayer.stars) check(star, -5.0f);
+    for (const FallingStar& star : TheScene.farLayer.stars) check(star, -10.0f);
 }
 
 TEST_F(StarLayerTest, ReEntryTakesFiveValuesAndStartsAtTheTopEdge)
@@ -76,16 +47,16 @@ TEST_F(StarLayerTest, ReEntryTakesFiveValuesAndStartsAtTheTopEdge)
     star.basePosition.y = -3.4f;
     star.particle.position = star.basePosition;  // where the last move left it
 
-    const uint32_t start = CurrentRandomState();
+    // From the restarted sequence the re-entry takes its first five values:
+    // x from k = 41, blue 449, green 328, red 474, the half-size 150.
+    RestartRandomSequence();
     UpdateLayer(layer, 0.25f, 1.0f);
-    RefRandom r(start);
-    const float x = r.InRange(-4.5f, 4.5f);
-    const float blue = r.InRange(0.1f, 1.0f);
-    const float green = r.InRange(0.1f, 1.0f);
-    const float red = r.InRange(0.1f, 1.0f);
-    const float halfSize = r.InRange(0.025f, 0.1f);
-    EXPECT_EQ(CurrentRandomState(), r.state) << "exactly five draws for one re-entry";
-
+    EXPECT_EQ(DrawsSinceRestart(), 5) << "exactly five draws for one re-entry";
+    const float x = InRangeFromK(41, -4.5f, 4.5f);
+    const float blue = InRangeFromK(449, 0.1f, 1.0f);
+    const float green = InRangeFromK(328, 0.1f, 1.0f);
+    const float red = InRangeFromK(474, 0.1f, 1.0f);
+    const float halfSize = InRangeFromK(150, 0.025f, 0.1f);
     EXPECT_EQ(star.basePosition.x, x);
     EXPECT_EQ(star.basePosition.y, 3.5f);
     EXPECT_EQ(star.particle.position.x, x);
@@ -113,9 +84,9 @@ int DrawsOfOneUpdate(StarLayer<N>& layer, float y, float fallStep)
     for (FallingStar& star : layer.stars) {
         star.basePosition.y = y;
     }
-    const uint32_t start = CurrentRandomState();
+    RestartRandomSequence();
     UpdateLayer(layer, fallStep, 0.0f);
-    return DrawsBetween(start, CurrentRandomState());
+    return DrawsSinceRestart();
 }
 
 TEST_F(StarLayerTest, ExitTestIsStrictAtTheBottomEdge)

@@ -6,8 +6,6 @@
 #include <vector>
 
 #include "GLFeedback.h"
-#include "RandomState.h"
-#include "RefRandom.h"
 #include "SceneTestSupport.h"
 
 namespace {
@@ -15,29 +13,19 @@ namespace {
 TEST(TumblingSpriteDraws, PlacementTakesValues1051To1056AndInitMakes1350Draws)
 {
     ResetScene();
-    const uint32_t before = CurrentRandomState();
+    RestartRandomSequence();
     InitScene();
-    EXPECT_EQ(DrawsBetween(before, CurrentRandomState()), 1350);
-
-    RefRandom r(before);
-    r.Skip(1050);
-    for (int i = 0; i < 50; ++i) {
-        SCOPED_TRACE(i);
-        const TumblingSprite& s = TheScene.sprites[i];
-        const float y = r.InRange(-2.0f, 2.0f);
-        const float x = r.InRange(-2.5f, 2.5f);
-        const float halfSize = r.InRange(0.1f, 0.25f);
-        const int32_t axis = r.Int() % 3;
-        const float phase = r.InRange(-180.0f, 180.0f);
-        const float direction = r.Int() % 2 == 0 ? 1.0f : -1.0f;
-        EXPECT_EQ(s.position.x, x);
-        EXPECT_EQ(s.position.y, y);
-        EXPECT_EQ(s.position.z, 0.0f);
-        EXPECT_EQ(s.halfSize, halfSize);
-        EXPECT_EQ(s.axis, axis);
-        EXPECT_EQ(s.phase, phase);
-        EXPECT_EQ(s.direction, direction);
-    }
+    EXPECT_EQ(DrawsSinceRestart(), 1350);
+    // Values 1,051 to 1,056 of the sequence: 14708, 248, 7491, 13712, 5131,
+    // 30114 (the rest of the sprites are in the committed arrangement).
+    const TumblingSprite& s = TheScene.sprites[0];
+    EXPECT_EQ(s.position.y, InRangeFromK(694, -2.0f, 2.0f));
+    EXPECT_EQ(s.position.x, InRangeFromK(248, -2.5f, 2.5f));
+    EXPECT_EQ(s.position.z, 0.0f);
+    EXPECT_EQ(s.halfSize, InRangeFromK(484, 0.1f, 0.25f));
+    EXPECT_EQ(s.axis, 2);           // 13712 % 3
+    EXPECT_EQ(s.phase, InRangeFromK(126, -180.0f, 180.0f));
+    EXPECT_EQ(s.direction, 1.0f);   // 30114 is even
     ResetScene();
 }
 
@@ -52,16 +40,17 @@ TEST(TumblingSpriteDraws, ExactlyAtTheEdgeStaysBelowReEntersWithFiveDraws)
     EXPECT_EQ(sprite.position.x, 1.0f);
     EXPECT_EQ(CurrentRandomState(), start);
 
-    start = CurrentRandomState();
     const float oneStepBelow = std::nextafter(2.0f, 3.0f) - 2.0f;  // one float step at 2
+    // From the restarted sequence: x from k = 41, the half-size from 449,
+    // axis 6334 % 3 = 1, the phase from 474, direction -1 (19169 is odd).
+    RestartRandomSequence();
     UpdateSprite(sprite, oneStepBelow);
-    RefRandom r(start);
-    const float x = r.InRange(-2.5f, 2.5f);
-    const float halfSize = r.InRange(0.1f, 0.25f);
-    const int32_t axis = r.Int() % 3;
-    const float phase = r.InRange(-180.0f, 180.0f);
-    const float direction = r.Int() % 2 == 0 ? 1.0f : -1.0f;
-    EXPECT_EQ(CurrentRandomState(), r.state);
+    EXPECT_EQ(DrawsSinceRestart(), 5);
+    const float x = InRangeFromK(41, -2.5f, 2.5f);
+    const float halfSize = InRangeFromK(449, 0.1f, 0.25f);
+    const int32_t axis = 1;
+    const float phase = InRangeFromK(474, -180.0f, 180.0f);
+    const float direction = -1.0f;
     EXPECT_EQ(sprite.position.x, x);
     EXPECT_EQ(sprite.position.y, 2.0f);
     EXPECT_EQ(sprite.position.z, 0.0f);
