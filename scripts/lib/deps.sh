@@ -7,6 +7,7 @@ CARD_BUILD_PACKAGES=(
   build-essential cmake pkg-config
   libsdl2-dev libgl-dev libglu1-mesa-dev libegl-dev libegl-mesa0 libgl1-mesa-dri
   libpng-dev libgif-dev libjpeg62-turbo-dev
+  libavcodec-dev libavformat-dev libavutil-dev libswscale-dev
 )
 # The Windows program: the cross compiler, and icoutils for its icon.
 CARD_WINDOWS_PACKAGES=(

@@ -93,7 +93,7 @@ TEST_P(InstalledProgramTest, StartedFromTheRootShowsTheCardWithItsDesktopEntryAn
             ASSERT_FALSE(deb.empty()) << "cpack wrote no .deb";
             EXPECT_EQ(MustRun({"dpkg-deb", "--field", deb.string(), "Maintainer"}), "newyear-card authors\n");
             const std::string depends = MustRun({"dpkg-deb", "--field", deb.string(), "Depends"});
-            for (const char* library : {"libsdl2-2.0-0", "libpng16-16", "libc6"})
+            for (const char* library : {"libsdl2-2.0-0", "libpng16-16", "libc6", "libavcodec"})
                 EXPECT_NE(depends.find(library), std::string::npos) << "does not depend on " << library << ": "
                                                                      << depends;
             MustRun({"dpkg-deb", "-x", deb.string(), (fs::path(place.Path()) / "root").string()});
@@ -109,7 +109,11 @@ TEST_P(InstalledProgramTest, StartedFromTheRootShowsTheCardWithItsDesktopEntryAn
         for (const char* line : {"[Desktop Entry]\n", "\nType=Application\n", "\nExec=newyear-card\n",
                                  "\nIcon=newyear-card\n", "\nTerminal=false\n"})
             EXPECT_NE(entry.find(line), std::string::npos) << "the desktop entry lacks " << line << entry;
-        EXPECT_NE(ReadText(prefix / "share/doc/newyear-card/copyright").find("MIT License"), std::string::npos);
+        // Our licence, and the GPL's terms for card-render, which links ffmpeg's libraries.
+        const std::string copyright = ReadText(prefix / "share/doc/newyear-card/copyright");
+        EXPECT_NE(copyright.find("MIT License"), std::string::npos);
+        EXPECT_NE(copyright.find("distributed under the terms of the GNU General Public License"), std::string::npos)
+            << copyright;
 
         CardProgram installed = program_;
         installed.executable = (prefix / "bin/newyear-card").string();

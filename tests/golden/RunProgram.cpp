@@ -1,5 +1,5 @@
 // fork and exec with both output streams sent to scratch files, read back
-// once the child has ended.
+// once the child has ended; or only started, with the streams given.
 #include "RunProgram.h"
 
 #include <fcntl.h>
@@ -23,6 +23,25 @@ std::string ReadAll(const std::string& path)
 
 } // namespace
 
+int StartProgram(const std::vector<std::string>& arguments, int out, int err, void (*inChild)())
+{
+    std::fflush(nullptr);
+    const pid_t child = fork();
+    if (child == 0) {
+        dup2(out, 1);
+        dup2(err, 2);
+        if (inChild)
+            inChild();
+        std::vector<char*> argv;
+        for (const std::string& argument : arguments)
+            argv.push_back(const_cast<char*>(argument.c_str()));
+        argv.push_back(nullptr);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    return child;
+}
+
 ProgramResult RunProgram(const std::vector<std::string>& arguments)
 {
     ProgramResult result;
@@ -32,18 +51,7 @@ ProgramResult RunProgram(const std::vector<std::string>& arguments)
     const int errFile = mkstemp(errPath);
     if (outFile < 0 || errFile < 0)
         return result;
-    std::fflush(nullptr);
-    const pid_t child = fork();
-    if (child == 0) {
-        dup2(outFile, 1);
-        dup2(errFile, 2);
-        std::vector<char*> argv;
-        for (const std::string& argument : arguments)
-            argv.push_back(const_cast<char*>(argument.c_str()));
-        argv.push_back(nullptr);
-        execv(argv[0], argv.data());
-        _exit(127);
-    }
+    const pid_t child = StartProgram(arguments, outFile, errFile);
     int status = 0;
     if (child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status))
         result.status = WEXITSTATUS(status);

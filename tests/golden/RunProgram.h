@@ -12,3 +12,8 @@ struct ProgramResult {
 };
 
 ProgramResult RunProgram(const std::vector<std::string>& arguments);
+
+// Starts the program with stdout on out and stderr on err and returns its
+// process id (or -1) without waiting; inChild, when given, runs in the child
+// just before the program starts.
+int StartProgram(const std::vector<std::string>& arguments, int out, int err, void (*inChild)() = nullptr);

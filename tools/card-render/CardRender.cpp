@@ -1,6 +1,12 @@
 // card-render: draws the card without a display, into an EGL pbuffer, with
 // the program's own view, pictures and scene, and time driven by the frame
-// count. Writes chosen frames as PNG and a stretch as an animated GIF.
+// count. Writes chosen frames as PNG, a stretch as a video and a stretch as
+// an animated GIF. Every file goes through a temporary name, and frames are
+// handed on as they are drawn, so memory does not grow with the length.
+//
+// A GIF takes two passes over the frames: the first counts the colours for
+// the palette, the second (from the same start, so with the same frames)
+// writes the file together with everything else.
 #include <GL/gl.h>
 
 #include <sys/stat.h>
@@ -19,7 +25,13 @@
 #include "GifAnimation.h"
 #include "MemoryReport.h"
 #include "OffscreenGL.h"
+#include "Progress.h"
+#include "RandomState.h"
 #include "RenderOptions.h"
+#include "SafeOutput.h"
+#include "Scene.h"
+#include "Version.h"
+#include "VideoEncoder.h"
 
 namespace {
 
@@ -95,19 +107,15 @@ bool MakeFolders(const std::string& folder, std::string& problem)
     return true;
 }
 
-// A file that may be written, in a folder that may have to be made.
+// A file that may be replaced (or made), in a folder that may have to be
+// made. The file itself is never opened in place: a temporary next to it is
+// renamed onto it.
 bool CanWriteFile(const std::string& path, std::string& problem)
 {
-    if (IsFolder(path)) {
-        problem = "cannot write " + path + ": it is a folder";
+    const std::string refusal = ReplaceableProblem(path);
+    if (!refusal.empty()) {
+        problem = "cannot write " + path + ": " + refusal;
         return false;
-    }
-    if (Exists(path)) {
-        if (access(path.c_str(), W_OK) != 0) {
-            problem = "cannot write " + path + ": " + std::strerror(errno);
-            return false;
-        }
-        return true;
     }
     return CanWriteFolder(ParentOf(path), problem);
 }
@@ -115,6 +123,62 @@ bool CanWriteFile(const std::string& path, std::string& problem)
 bool Listed(const std::vector<int64_t>& sorted, int64_t frame)
 {
     return std::binary_search(sorted.begin(), sorted.end(), frame);
+}
+
+// Whether OpenGL here can draw a picture of the size: the viewport's limit,
+// asked of a small context before the large one is made.
+bool CheckDrawableSize(int32_t width, int32_t height, std::string& problem)
+{
+    OffscreenGL probe(16, 16);
+    if (!probe.ok()) {
+        problem = "no offscreen OpenGL: " + probe.error();
+        return false;
+    }
+    GLint most[2] = {0, 0};
+    glGetIntegerv(GL_MAX_VIEWPORT_DIMS, most);
+    if (width > most[0] || height > most[1]) {
+        problem = "--size " + std::to_string(width) + "x" + std::to_string(height) +
+                  " is larger than OpenGL here can draw (at most " + std::to_string(most[0]) + "x" +
+                  std::to_string(most[1]) + ")";
+        return false;
+    }
+    return true;
+}
+
+std::string SizeText(int32_t width, int32_t height)
+{
+    return std::to_string(width) + "x" + std::to_string(height);
+}
+
+// The run in a few words, for the progress line.
+std::string DescribeRun(const RenderOptions& options, int64_t lastFrame)
+{
+    std::string what;
+    auto add = [&](const std::string& part) { what += (what.empty() ? "" : ", ") + part; };
+    if (!options.videoPath.empty())
+        add(options.videoPath + " (frames " + std::to_string(options.videoFirst) + "-" +
+            std::to_string(options.videoLast) + ")");
+    if (!options.gifPath.empty())
+        add(options.gifPath + " (frames " + std::to_string(options.gifFirst) + "-" + std::to_string(options.gifLast) +
+            ", 2 passes)");
+    if (!options.frames.empty())
+        add(std::to_string(options.frames.size()) + " PNG frame" + (options.frames.size() == 1 ? "" : "s"));
+    if (what.empty())
+        what = std::to_string(lastFrame) + " frames";
+    return what + " at " + SizeText(options.width, options.height);
+}
+
+bool WantGifFrame(const RenderOptions& options, int64_t frame)
+{
+    return !options.gifPath.empty() && frame >= options.gifFirst && frame <= options.gifLast &&
+           (frame - options.gifFirst) % options.gifStep == 0;
+}
+
+RgbImage GifImage(const RenderOptions& options, RgbImage image)
+{
+    if (options.gifWidth != options.width || options.gifHeight != options.height)
+        return ScaleDown(image, options.gifWidth, options.gifHeight);
+    return image;
 }
 
 } // namespace
@@ -129,14 +193,34 @@ int main(int argc, char** argv)
         std::fputs(RenderUsage(), stdout);
         return 0;
     }
+    if (options.version) {
+        std::printf("card-render %s\n", CARD_VERSION);
+        return 0;
+    }
 
     // Every check that can refuse the run comes before anything is written.
     const std::string outFolder = Absolute(options.outFolder);
     const std::string gifPath = options.gifPath.empty() ? std::string() : Absolute(options.gifPath);
+    const std::string videoPath = options.videoPath.empty() ? std::string() : Absolute(options.videoPath);
     if (!options.frames.empty() && !CanWriteFolder(outFolder, problem))
         return Fail(1, problem);
     if (!gifPath.empty() && !CanWriteFile(gifPath, problem))
         return Fail(1, problem);
+    if (!videoPath.empty() && !CanWriteFile(videoPath, problem))
+        return Fail(1, problem);
+    if (!CheckDrawableSize(options.width, options.height, problem))
+        return Fail(1, problem);
+    // The encoder's own limits, before anything is drawn or written.
+    VideoEncoder video;
+    if (!videoPath.empty()) {
+        VideoSettings settings;
+        settings.width = options.width;
+        settings.height = options.height;
+        settings.framesPerSecond = options.framesPerSecond;
+        VideoCodecForPath(videoPath, settings.codec);
+        if (!video.Prepare(options.videoPath, settings, problem))
+            return Fail(1, problem);
+    }
 
     const auto startedAt = std::chrono::steady_clock::now();
     OffscreenGL context(options.width, options.height);
@@ -150,19 +234,68 @@ int main(int argc, char** argv)
         return 1;
     }
     if ((!options.frames.empty() && !MakeFolders(outFolder, problem)) ||
-        (!gifPath.empty() && !MakeFolders(ParentOf(gifPath), problem))) {
+        (!gifPath.empty() && !MakeFolders(ParentOf(gifPath), problem)) ||
+        (!videoPath.empty() && !MakeFolders(ParentOf(videoPath), problem))) {
         card.Stop();
         return Fail(1, problem);
     }
 
-    GifAnimation animation;
+    // From here on a signal removes the temporaries before the run ends.
+    RemoveTemporariesOnSignal();
+    SafeOutput videoFile;
+    if (!videoPath.empty()) {
+        if (!videoFile.Open(videoPath, &problem) || !video.Open(videoFile.TemporaryPath(), problem)) {
+            card.Stop();
+            return Fail(1, problem);
+        }
+    }
+
+    const int64_t lastFrame = options.LastFrame();
+    const bool twoPasses = !gifPath.empty();
+    Progress progress(stderr, isatty(2) == 1, options.quiet, DescribeRun(options, lastFrame),
+                      (twoPasses ? options.gifLast : 0) + lastFrame);
+    progress.Start();
+    int64_t framesDrawn = 0;
+    auto failed = [&](const std::string& reason) {
+        progress.Abandon();
+        card.Stop();
+        return Fail(1, reason);
+    };
+
+    // The first pass: only the animation's frames are drawn, to count their
+    // colours; the scene runs through the others without drawing.
+    GifPalette palette;
+    if (twoPasses) {
+        for (int64_t frame = 1; frame <= options.gifLast; ++frame) {
+            if (WantGifFrame(options, frame)) {
+                card.RunFrame();
+                palette.Count(GifImage(options, ReadColourBuffer(options.width, options.height)));
+            } else {
+                card.UpdateOnly();
+            }
+            progress.Update(++framesDrawn);
+        }
+        palette.Make();
+        // Back to the start: the same scene, the same draws (the sequence
+        // from its first value, as at start-up), the same clock.
+        card.Stop();
+        TheScene = Scene{};
+        RestartRandomSequence();
+        if (!card.Start(options.dataFolder, problem))
+            return failed(problem);
+    }
+    SafeOutput gifFile;
+    GifWriter animation;
+    if (twoPasses && (!gifFile.Open(gifPath, &problem) ||
+                      !animation.Open(dup(gifFile.Descriptor()), gifPath, options.gifWidth, options.gifHeight,
+                                      palette, problem)))
+        return failed(problem);
+
     const double gifFrameSeconds = double(options.gifStep) / double(options.framesPerSecond);
     int64_t peakHeap = 0;
     int64_t peakScene = 0;
-    const int64_t lastFrame = options.LastFrame();
     double firstFrameSeconds = 0.0;
     auto loopStartedAt = std::chrono::steady_clock::now();
-    int status = 0;
     for (int64_t frame = 1; frame <= lastFrame; ++frame) {
         card.RunFrame();
         if (frame == 1) {
@@ -170,23 +303,20 @@ int main(int argc, char** argv)
             firstFrameSeconds = std::chrono::duration<double>(loopStartedAt - startedAt).count();
         }
         const bool wantPng = Listed(options.frames, frame);
-        const bool wantGif = !gifPath.empty() && frame >= options.gifFirst && frame <= options.gifLast &&
-                             (frame - options.gifFirst) % options.gifStep == 0;
-        if (wantPng || wantGif) {
+        const bool wantGif = WantGifFrame(options, frame);
+        const bool wantVideo = !videoPath.empty() && frame >= options.videoFirst && frame <= options.videoLast;
+        if (wantPng || wantGif || wantVideo) {
             RgbImage image = ReadColourBuffer(options.width, options.height);
             if (wantPng) {
                 char name[64];
                 std::snprintf(name, sizeof name, "/frame-%06" PRId64 ".png", frame);
-                if (!WritePng(outFolder + name, image, problem)) {
-                    status = Fail(1, problem);
-                    break;
-                }
+                if (!WritePng(outFolder + name, image, problem))
+                    return failed(problem);
             }
-            if (wantGif) {
-                if (options.gifWidth != options.width || options.gifHeight != options.height)
-                    image = ScaleDown(image, options.gifWidth, options.gifHeight);
-                animation.Add(std::move(image), gifFrameSeconds);
-            }
+            if (wantVideo && !video.Add(image, problem))
+                return failed(problem);
+            if (wantGif && !animation.Add(GifImage(options, std::move(image)), gifFrameSeconds, problem))
+                return failed(problem);
         }
         if (!options.memoryAt.empty()) {
             const MemoryFigures figures = ReadMemoryFigures();
@@ -199,20 +329,24 @@ int main(int argc, char** argv)
                             figures.sceneBytes, peakScene, ShownBurstCount());
             std::fflush(stdout);
         }
+        progress.Update(++framesDrawn);
     }
     const double loopSeconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - loopStartedAt).count();
 
-    if (status == 0 && !gifPath.empty() && !animation.Write(gifPath, problem))
-        status = Fail(1, problem);
+    if (!videoPath.empty() && (!video.Finish(problem) || !videoFile.Commit(&problem)))
+        return failed(problem);
+    if (twoPasses && (!animation.Finish(problem) || !gifFile.Commit(&problem)))
+        return failed(problem);
     card.Stop();
+    progress.Finish();
 
-    if (status == 0 && options.stats) {
+    if (options.stats) {
         std::printf("start-up to first frame: %.1f ms (%dx%d)\n", firstFrameSeconds * 1000.0, options.width,
                     options.height);
         if (lastFrame > 1)
             std::printf("%" PRId64 " frames after the first in %.3f s: %.1f frames/s\n", lastFrame - 1, loopSeconds,
                         double(lastFrame - 1) / loopSeconds);
     }
-    return status;
+    return 0;
 }

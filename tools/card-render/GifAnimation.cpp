@@ -3,17 +3,14 @@
 // box's colour is the mean of the pixels in it. Index 255 is transparent.
 #include "GifAnimation.h"
 
-#include <fcntl.h>
 #include <gif_lib.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
-#include <cerrno>
 #include <cmath>
 #include <climits>
 #include <cstring>
-#include <memory>
 
 namespace {
 
@@ -27,8 +24,8 @@ int BinOf(const uint8_t* p)
 }
 
 struct Histogram {
-    std::vector<uint64_t> count = std::vector<uint64_t>(Bins, 0);
-    std::vector<std::array<uint64_t, 3>> sum = std::vector<std::array<uint64_t, 3>>(Bins, {0, 0, 0});
+    const std::vector<uint64_t>& count;
+    const std::vector<std::array<uint64_t, 3>>& sum;
 };
 
 struct Box {
@@ -131,154 +128,179 @@ std::vector<std::array<uint8_t, 3>> MedianCut(const Histogram& histogram)
     return palette;
 }
 
-struct GifCloser {
-    void operator()(GifFileType* gif) const
-    {
-        int error = 0;
-        EGifCloseFile(gif, &error);
-    }
-};
+std::string GifError(int error)
+{
+    const char* text = GifErrorString(error);
+    return text ? text : "error";
+}
 
 } // namespace
 
-void GifAnimation::Add(RgbImage frame, double seconds)
+
+GifPalette::GifPalette() : count_(Bins, 0), sum_(Bins, {0, 0, 0}) {}
+
+void GifPalette::Count(const RgbImage& frame)
 {
-    // Delays in whole centiseconds, rounded on the running total so the
-    // animation neither drifts nor stutters by more than one centisecond.
-    const int64_t before = int64_t(std::llround(shownSeconds * 100.0));
-    shownSeconds += seconds;
-    const int64_t after = int64_t(std::llround(shownSeconds * 100.0));
-    delaysCentiseconds.push_back(int32_t(std::max<int64_t>(after - before, 2)));
-    frames.push_back(std::move(frame));
+    for (size_t i = 0; i < frame.pixels.size(); i += 3) {
+        const int bin = BinOf(&frame.pixels[i]);
+        count_[size_t(bin)] += 1;
+        for (int c = 0; c < 3; ++c)
+            sum_[size_t(bin)][size_t(c)] += frame.pixels[i + size_t(c)];
+    }
 }
 
-bool GifAnimation::Write(const std::string& path, std::string& problem) const
+void GifPalette::Make()
 {
-    if (frames.empty()) {
-        problem = "no frames for the animation";
-        return false;
-    }
-    Histogram histogram;
-    for (const RgbImage& frame : frames)
-        for (size_t i = 0; i < frame.pixels.size(); i += 3) {
-            const int bin = BinOf(&frame.pixels[i]);
-            histogram.count[size_t(bin)] += 1;
-            for (int c = 0; c < 3; ++c)
-                histogram.sum[size_t(bin)][size_t(c)] += frame.pixels[i + size_t(c)];
-        }
-    const std::vector<std::array<uint8_t, 3>> palette = MedianCut(histogram);
-
-    // Nearest palette entry for every bin that occurs, by the bin's mean.
-    std::vector<int16_t> nearest(Bins, -1);
+    colours_ = MedianCut(Histogram{count_, sum_});
+    // Nearest palette entry for every bin, by the mean of the bin's pixels;
+    // a bin the count never saw goes by its centre.
+    nearest_.assign(Bins, 0);
     for (int bin = 0; bin < Bins; ++bin) {
-        const uint64_t n = histogram.count[size_t(bin)];
-        if (n == 0)
-            continue;
+        const uint64_t n = count_[size_t(bin)];
         int32_t colour[3];
         for (int c = 0; c < 3; ++c)
-            colour[c] = int32_t((histogram.sum[size_t(bin)][size_t(c)] + n / 2) / n);
+            colour[c] = n != 0 ? int32_t((sum_[size_t(bin)][size_t(c)] + n / 2) / n) : (Channel(bin, c) << 3) + 4;
         int32_t bestDistance = INT32_MAX;
-        for (size_t i = 0; i < palette.size(); ++i) {
+        for (size_t i = 0; i < colours_.size(); ++i) {
             int32_t distance = 0;
             for (int c = 0; c < 3; ++c) {
-                const int32_t d = colour[c] - int32_t(palette[i][size_t(c)]);
+                const int32_t d = colour[c] - int32_t(colours_[i][size_t(c)]);
                 distance += d * d;
             }
             if (distance < bestDistance) {
                 bestDistance = distance;
-                nearest[size_t(bin)] = int16_t(i);
+                nearest_[size_t(bin)] = uint8_t(i);
             }
         }
     }
+}
 
-    ColorMapObject* map = GifMakeMapObject(256, nullptr);
-    if (!map) {
-        problem = "cannot write " + path + ": out of memory";
-        return false;
+uint8_t GifPalette::IndexOf(const uint8_t* rgb) const
+{
+    return nearest_[size_t(BinOf(rgb))];
+}
+
+GifWriter::~GifWriter()
+{
+    if (gif_) {
+        int error = 0;
+        EGifCloseFile(gif_, &error);
     }
+}
+
+bool GifWriter::Open(int descriptor, const std::string& name, int32_t width, int32_t height,
+                     const GifPalette& palette, std::string& problem)
+{
+    name_ = name;
+    auto failed = [&](const std::string& what) {
+        problem = "cannot write " + name_ + ": " + what;
+        return false;
+    };
+    if (palette.Empty()) {
+        close(descriptor);
+        return failed("no frames for the animation");
+    }
+    int error = 0;
+    gif_ = EGifOpenFileHandle(descriptor, &error);
+    if (!gif_) {
+        close(descriptor);
+        return failed(GifError(error));
+    }
+    ColorMapObject* map = GifMakeMapObject(256, nullptr);
+    if (!map)
+        return failed("out of memory");
+    const std::vector<std::array<uint8_t, 3>>& colours = palette.Colours();
     for (int i = 0; i < 256; ++i) {
-        const std::array<uint8_t, 3> colour = i < int(palette.size()) ? palette[size_t(i)] : std::array<uint8_t, 3>{0, 0, 0};
+        const std::array<uint8_t, 3> colour = i < int(colours.size()) ? colours[size_t(i)] : std::array<uint8_t, 3>{0, 0, 0};
         map->Colors[i].Red = colour[0];
         map->Colors[i].Green = colour[1];
         map->Colors[i].Blue = colour[2];
     }
-    int error = 0;
-    // Opened here rather than by giflib, which would make the file private
-    // to its owner; this one is an ordinary picture.
-    const int descriptor = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
-    if (descriptor < 0) {
-        GifFreeMapObject(map);
-        problem = "cannot write " + path + ": " + std::strerror(errno);
-        return false;
-    }
-    std::unique_ptr<GifFileType, GifCloser> gif(EGifOpenFileHandle(descriptor, &error));
-    if (!gif) {
-        close(descriptor);
-        GifFreeMapObject(map);
-        problem = "cannot write " + path + ": " + (GifErrorString(error) ? GifErrorString(error) : "error");
-        return false;
-    }
-    const int width = frames[0].width, height = frames[0].height;
-    auto failed = [&](const char* what) {
-        problem = std::string("cannot write ") + path + ": " + what;
-        return false;
-    };
-    EGifSetGifVersion(gif.get(), true);
-    if (EGifPutScreenDesc(gif.get(), width, height, 8, 0, map) == GIF_ERROR) {
-        GifFreeMapObject(map);
-        return failed("the screen description failed");
-    }
+    EGifSetGifVersion(gif_, true);
+    const bool described = EGifPutScreenDesc(gif_, width, height, 8, 0, map) != GIF_ERROR;
     GifFreeMapObject(map);
+    if (!described)
+        return failed("the screen description failed");
     // Loop for ever (the application extension that browsers honour).
     const unsigned char loop[3] = {1, 0, 0};
-    if (EGifPutExtensionLeader(gif.get(), APPLICATION_EXT_FUNC_CODE) == GIF_ERROR ||
-        EGifPutExtensionBlock(gif.get(), 11, "NETSCAPE2.0") == GIF_ERROR ||
-        EGifPutExtensionBlock(gif.get(), 3, loop) == GIF_ERROR || EGifPutExtensionTrailer(gif.get()) == GIF_ERROR)
+    if (EGifPutExtensionLeader(gif_, APPLICATION_EXT_FUNC_CODE) == GIF_ERROR ||
+        EGifPutExtensionBlock(gif_, 11, "NETSCAPE2.0") == GIF_ERROR ||
+        EGifPutExtensionBlock(gif_, 3, loop) == GIF_ERROR || EGifPutExtensionTrailer(gif_) == GIF_ERROR)
         return failed("the loop extension failed");
+    palette_ = &palette;
+    width_ = width;
+    height_ = height;
+    shown_.assign(size_t(width) * size_t(height), 0);
+    indices_.resize(shown_.size());
+    return true;
+}
 
-    std::vector<uint8_t> shown(size_t(width) * size_t(height), 0);
-    std::vector<uint8_t> indices(shown.size());
-    for (size_t f = 0; f < frames.size(); ++f) {
-        const RgbImage& frame = frames[f];
-        int left = width, top = height, right = -1, bottom = -1;
-        for (int y = 0; y < height; ++y)
-            for (int x = 0; x < width; ++x) {
-                const size_t at = size_t(y) * size_t(width) + size_t(x);
-                const uint8_t index = uint8_t(nearest[size_t(BinOf(&frame.pixels[at * 3]))]);
-                if (f > 0 && index == shown[at]) {
-                    indices[at] = TransparentIndex;
-                    continue;
-                }
-                indices[at] = index;
-                shown[at] = index;
-                left = std::min(left, x);
-                right = std::max(right, x);
-                top = std::min(top, y);
-                bottom = std::max(bottom, y);
+bool GifWriter::Add(const RgbImage& frame, double seconds, std::string& problem)
+{
+    auto failed = [&](const char* what) {
+        problem = "cannot write " + name_ + ": " + what;
+        return false;
+    };
+    if (!gif_ || !palette_)
+        return failed("the animation is not open");
+    if (frame.width != width_ || frame.height != height_)
+        return failed("a frame of the wrong size");
+    // Delays in whole centiseconds, rounded on the running total so the
+    // animation neither drifts nor stutters by more than one centisecond.
+    const int64_t before = int64_t(std::llround(shownSeconds_ * 100.0));
+    shownSeconds_ += seconds;
+    const int64_t after = int64_t(std::llround(shownSeconds_ * 100.0));
+    const int delay = int(std::max<int64_t>(after - before, 2));
+
+    int left = width_, top = height_, right = -1, bottom = -1;
+    for (int y = 0; y < height_; ++y)
+        for (int x = 0; x < width_; ++x) {
+            const size_t at = size_t(y) * size_t(width_) + size_t(x);
+            const uint8_t index = palette_->IndexOf(&frame.pixels[at * 3]);
+            if (framesAdded_ > 0 && index == shown_[at]) {
+                indices_[at] = TransparentIndex;
+                continue;
             }
-        if (right < 0) {
-            // Nothing changed: a one-pixel transparent image keeps the timing.
-            left = top = right = bottom = 0;
+            indices_[at] = index;
+            shown_[at] = index;
+            left = std::min(left, x);
+            right = std::max(right, x);
+            top = std::min(top, y);
+            bottom = std::max(bottom, y);
         }
-        const int delay = delaysCentiseconds[f];
-        // Leave each frame in place (disposal 1) and mark index 255 clear.
-        const unsigned char control[4] = {uint8_t((1 << 2) | 1), uint8_t(delay & 0xff), uint8_t(delay >> 8),
-                                          uint8_t(TransparentIndex)};
-        if (EGifPutExtension(gif.get(), GRAPHICS_EXT_FUNC_CODE, 4, control) == GIF_ERROR)
-            return failed("a frame's timing failed");
-        const int w = right - left + 1, h = bottom - top + 1;
-        if (EGifPutImageDesc(gif.get(), left, top, w, h, false, nullptr) == GIF_ERROR)
-            return failed("a frame's description failed");
-        std::vector<GifPixelType> line(static_cast<size_t>(w));
-        for (int y = top; y <= bottom; ++y) {
-            std::memcpy(line.data(), &indices[size_t(y) * size_t(width) + size_t(left)], size_t(w));
-            if (EGifPutLine(gif.get(), line.data(), w) == GIF_ERROR)
-                return failed("a frame's pixels could not be written");
-        }
+    ++framesAdded_;
+    if (right < 0) {
+        // Nothing changed: a one-pixel transparent image keeps the timing.
+        left = top = right = bottom = 0;
     }
-    GifFileType* raw = gif.release();
-    if (EGifCloseFile(raw, &error) == GIF_ERROR) {
-        problem = "cannot write " + path + ": " + (GifErrorString(error) ? GifErrorString(error) : "error");
+    // Leave each frame in place (disposal 1) and mark index 255 clear.
+    const unsigned char control[4] = {uint8_t((1 << 2) | 1), uint8_t(delay & 0xff), uint8_t(delay >> 8),
+                                      uint8_t(TransparentIndex)};
+    if (EGifPutExtension(gif_, GRAPHICS_EXT_FUNC_CODE, 4, control) == GIF_ERROR)
+        return failed("a frame's timing failed");
+    const int w = right - left + 1, h = bottom - top + 1;
+    if (EGifPutImageDesc(gif_, left, top, w, h, false, nullptr) == GIF_ERROR)
+        return failed("a frame's description failed");
+    std::vector<GifPixelType> line(static_cast<size_t>(w));
+    for (int y = top; y <= bottom; ++y) {
+        std::memcpy(line.data(), &indices_[size_t(y) * size_t(width_) + size_t(left)], size_t(w));
+        if (EGifPutLine(gif_, line.data(), w) == GIF_ERROR)
+            return failed("a frame's pixels could not be written");
+    }
+    return true;
+}
+
+bool GifWriter::Finish(std::string& problem)
+{
+    if (!gif_) {
+        problem = "cannot write " + name_ + ": the animation is not open";
+        return false;
+    }
+    int error = 0;
+    GifFileType* gif = gif_;
+    gif_ = nullptr;
+    if (EGifCloseFile(gif, &error) == GIF_ERROR) {
+        problem = "cannot write " + name_ + ": " + GifError(error);
         return false;
     }
     return true;

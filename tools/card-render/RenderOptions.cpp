@@ -3,14 +3,21 @@
 #include "RenderOptions.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
+
+#include "VideoEncoder.h"
 
 namespace {
 
 // Frames beyond this are nearly two years of animation at 60 frames/s.
 constexpr int64_t MaxFrame = 4000000000LL;
-constexpr int32_t MaxSide = 16384;
+// What the parser takes; the OpenGL context and the encoder have their own
+// limits, checked before anything is drawn.
+constexpr int32_t MaxSide = 65536;
 
 bool ParseInteger(const std::string& text, int64_t low, int64_t high, int64_t& value)
 {
@@ -49,6 +56,27 @@ bool ParseRange(const std::string& text, int64_t& first, int64_t& last)
     }
     return ParseInteger(text.substr(0, dash), 1, MaxFrame, first) &&
            ParseInteger(text.substr(dash + 1), 1, MaxFrame, last) && first <= last;
+}
+
+// A positive number of seconds such as 10 or 2.5.
+bool ParseSeconds(const std::string& text, double& seconds)
+{
+    if (text.empty() || !(std::isdigit(static_cast<unsigned char>(text[0])) || text[0] == '.'))
+        return false;
+    errno = 0;
+    char* end = nullptr;
+    const double parsed = std::strtod(text.c_str(), &end);
+    if (errno != 0 || *end != '\0' || !std::isfinite(parsed) || parsed <= 0.0 || parsed > 1e9)
+        return false;
+    seconds = parsed;
+    return true;
+}
+
+std::string SecondsText(int64_t frames, int32_t framesPerSecond)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f", double(frames) / double(framesPerSecond));
+    return text;
 }
 
 } // namespace
@@ -91,6 +119,8 @@ int64_t RenderOptions::LastFrame() const
         last = std::max(last, frames.back());
     if (!gifPath.empty())
         last = std::max(last, gifLast);
+    if (!videoPath.empty())
+        last = std::max(last, videoLast);
     if (!memoryAt.empty())
         last = std::max(last, memoryAt.back());
     return last;
@@ -99,17 +129,25 @@ int64_t RenderOptions::LastFrame() const
 bool ParseRenderOptions(int argc, const char* const* argv, RenderOptions& options, std::string& problem)
 {
     bool gifSizeGiven = false;
+    bool outGiven = false;
+    std::string framesText;
+    double seconds = 0.0;
     for (int i = 1; i < argc; ++i) {
         const std::string option = argv[i];
         if (option == "--help" || option == "-h") {
             options.help = true;
             return true;
         }
-        if (option == "--stats") {
-            options.stats = true;
+        if (option == "--version") {
+            options.version = true;
+            return true;
+        }
+        if (option == "--stats" || option == "--quiet" || option == "--long") {
+            (option == "--stats" ? options.stats : option == "--quiet" ? options.quiet : options.allowLong) = true;
             continue;
         }
         static const char* const withValue[] = {"--size", "--fps", "--data", "--frames", "--out", "--gif",
+                                                "--video", "--seconds",
                                                 "--gif-frames", "--gif-step", "--gif-size", "--frames-total",
                                                 "--report-memory-at"};
         if (std::find_if(std::begin(withValue), std::end(withValue),
@@ -125,7 +163,7 @@ bool ParseRenderOptions(int argc, const char* const* argv, RenderOptions& option
         int64_t number = 0;
         if (option == "--size") {
             if (!ParseSize(value, options.width, options.height)) {
-                problem = "--size: '" + value + "' is not WIDTHxHEIGHT with each side from 1 to 16384";
+                problem = "--size: '" + value + "' is not WIDTHxHEIGHT with each side from 1 to 65536";
                 return false;
             }
         } else if (option == "--fps") {
@@ -134,14 +172,25 @@ bool ParseRenderOptions(int argc, const char* const* argv, RenderOptions& option
                 return false;
             }
             options.framesPerSecond = int32_t(number);
-        } else if (option == "--data" || option == "--out" || option == "--gif") {
+        } else if (option == "--data" || option == "--out" || option == "--gif" || option == "--video") {
             if (value.empty()) {
                 problem = option + " needs a non-empty path";
                 return false;
             }
-            (option == "--data" ? options.dataFolder : option == "--out" ? options.outFolder : options.gifPath) = value;
+            outGiven = outGiven || option == "--out";
+            (option == "--data"  ? options.dataFolder
+             : option == "--out" ? options.outFolder
+             : option == "--gif" ? options.gifPath
+                                 : options.videoPath) = value;
+        } else if (option == "--seconds") {
+            if (!ParseSeconds(value, seconds)) {
+                problem = "--seconds: '" + value + "' is not a number of seconds above 0, such as 10 or 2.5";
+                return false;
+            }
         } else if (option == "--frames" || option == "--report-memory-at") {
             std::string listProblem;
+            if (option == "--frames")
+                framesText = value;
             if (!ParseFrameList(value, option == "--frames" ? options.frames : options.memoryAt, listProblem)) {
                 problem = option + ": " + listProblem;
                 return false;
@@ -158,7 +207,7 @@ bool ParseRenderOptions(int argc, const char* const* argv, RenderOptions& option
             }
         } else if (option == "--gif-size") {
             if (!ParseSize(value, options.gifWidth, options.gifHeight)) {
-                problem = "--gif-size: '" + value + "' is not WIDTHxHEIGHT with each side from 1 to 16384";
+                problem = "--gif-size: '" + value + "' is not WIDTHxHEIGHT with each side from 1 to 65536";
                 return false;
             }
             gifSizeGiven = true;
@@ -169,9 +218,55 @@ bool ParseRenderOptions(int argc, const char* const* argv, RenderOptions& option
             }
         }
     }
-    if (options.frames.empty() && options.gifPath.empty() && options.framesTotal == 0) {
-        problem = "nothing to do: give --frames, --gif or --frames-total";
+    if (options.frames.empty() && options.gifPath.empty() && options.videoPath.empty() && options.framesTotal == 0) {
+        problem = "nothing to do: give --frames, --video, --gif or --frames-total";
         return false;
+    }
+    if (seconds > 0.0 && options.videoPath.empty()) {
+        problem = "--seconds gives the length of a --video";
+        return false;
+    }
+    if (!options.videoPath.empty()) {
+        // With a video, --frames names the clip's stretch instead of PNG frames.
+        VideoCodec codec;
+        if (!VideoCodecForPath(options.videoPath, codec)) {
+            problem = "--video: '" + options.videoPath + "' must end in .mp4 (H.264) or .webm (VP9)";
+            return false;
+        }
+        if (outGiven) {
+            problem = "--out goes with PNG frames; with --video, --frames names the stretch of the clip";
+            return false;
+        }
+        if (!framesText.empty() && seconds > 0.0) {
+            problem = "give either --frames A-B or --seconds N for the video, not both";
+            return false;
+        }
+        if (!framesText.empty()) {
+            if (!ParseRange(framesText, options.videoFirst, options.videoLast)) {
+                problem = "--frames: with --video, '" + framesText + "' must be one stretch such as 1-600";
+                return false;
+            }
+        } else {
+            options.videoFirst = 1;
+            options.videoLast =
+                std::max<int64_t>(1, std::llround((seconds > 0.0 ? seconds : 10.0) * options.framesPerSecond));
+        }
+        options.frames.clear();
+        if (options.width % 2 != 0 || options.height % 2 != 0) {
+            problem = "--size " + std::to_string(options.width) + "x" + std::to_string(options.height) +
+                      ": a video needs an even width and height (its colours are stored at half size)";
+            return false;
+        }
+        const int64_t length = options.videoLast - options.videoFirst + 1;
+        if (!options.allowLong && length > ClipCapSeconds * options.framesPerSecond) {
+            problem = "--video: the clip would be " + SecondsText(length, options.framesPerSecond) +
+                      " s long, more than the " + std::to_string(ClipCapSeconds) + " s limit; give --long to make it anyway";
+            return false;
+        }
+        if (options.videoLast > MaxFrame) {
+            problem = "--seconds: the clip would end beyond frame " + std::to_string(MaxFrame);
+            return false;
+        }
     }
     if (!gifSizeGiven) {
         options.gifWidth = options.width;
@@ -180,11 +275,11 @@ bool ParseRenderOptions(int argc, const char* const* argv, RenderOptions& option
         problem = "--gif-size must not be larger than --size";
         return false;
     }
-    if (!options.gifPath.empty()) {
-        // Every frame of the animation is held until the palette is made.
-        const int64_t count = (options.gifLast - options.gifFirst) / options.gifStep + 1;
-        if (count * int64_t(options.gifWidth) * int64_t(options.gifHeight) * 3 > (int64_t(1) << 31)) {
-            problem = "--gif: the animation would need more than 2 GiB; use fewer frames, a larger --gif-step or a smaller --gif-size";
+    if (!options.gifPath.empty() && !options.allowLong) {
+        const int64_t length = options.gifLast - options.gifFirst + 1;
+        if (length > ClipCapSeconds * options.framesPerSecond) {
+            problem = "--gif: the stretch would be " + SecondsText(length, options.framesPerSecond) +
+                      " s long, more than the " + std::to_string(ClipCapSeconds) + " s limit; give --long to make it anyway";
             return false;
         }
     }
@@ -194,17 +289,28 @@ bool ParseRenderOptions(int argc, const char* const* argv, RenderOptions& option
 const char* RenderUsage()
 {
     return "usage: card-render [options]\n"
-           "Draws the card offscreen with a fixed frame time and writes its frames.\n"
+           "Draws the card offscreen with a fixed frame time and writes its frames as\n"
+           "PNG pictures, a video to send, or an animated GIF.\n"
            "  --size WxH               picture size (default 1920x1080)\n"
            "  --fps N                  frames per second of animation time (default 60)\n"
            "  --data DIR               the folder with the four pictures (default ./Data)\n"
            "  --frames LIST            frames to write as PNG, e.g. 1,30,60-90 (frames count from 1)\n"
            "  --out DIR                folder for the PNG files (default .; made if missing)\n"
+           "  --video FILE             write a video: H.264 in MP4 (yuv420p), or VP9 when\n"
+           "                           FILE ends in .webm; the size must be even (odd\n"
+           "                           sizes are refused, not rounded)\n"
+           "  --seconds N              the video's length from frame 1 (default 10)\n"
+           "                           (with --video, --frames A-B gives the stretch instead)\n"
+           "  --long                   allow a video or GIF longer than 600 s\n"
            "  --gif FILE               write an animated GIF of a stretch of frames\n"
            "  --gif-frames A-B         the stretch (default 1-240)\n"
            "  --gif-step K             every K-th frame of it (default 3)\n"
            "  --gif-size WxH           scale the animation down to this size\n"
            "  --frames-total N         run at least N frames (nothing written for them)\n"
            "  --report-memory-at LIST  print memory figures after these frames\n"
-           "  --stats                  print start-up time and frames per second\n";
+           "  --stats                  print start-up time and frames per second\n"
+           "  --quiet                  no progress lines on stderr\n"
+           "  --version                print the version\n"
+           "A file is written under a temporary name and renamed when it is complete,\n"
+           "so a failed or interrupted run leaves the earlier file as it was.\n";
 }

@@ -13,6 +13,9 @@ struct RenderOptions {
     std::string dataFolder = "Data";
     std::string outFolder = ".";
     std::vector<int64_t> frames;          // sorted, unique, from 1
+    std::string videoPath;                // empty: no video
+    int64_t videoFirst = 1;               // the clip, one stretch of frames
+    int64_t videoLast = 0;
     std::string gifPath;                  // empty: no animation
     int64_t gifFirst = 1;
     int64_t gifLast = 240;
@@ -22,7 +25,10 @@ struct RenderOptions {
     int64_t framesTotal = 0;              // frames to run at least
     std::vector<int64_t> memoryAt;        // frames after which to report memory
     bool stats = false;
+    bool allowLong = false;               // lifts the cap on a clip's length
+    bool quiet = false;                   // no progress lines
     bool help = false;
+    bool version = false;
 
     // The last frame that has to be drawn for everything asked for.
     int64_t LastFrame() const;
@@ -35,3 +41,7 @@ bool ParseRenderOptions(int argc, const char* const* argv, RenderOptions& option
 bool ParseFrameList(const std::string& text, std::vector<int64_t>& frames, std::string& problem);
 
 const char* RenderUsage();
+
+// The longest video or animation made without --long, in seconds of
+// animation time.
+constexpr int64_t ClipCapSeconds = 600;
