@@ -1,6 +1,7 @@
 # The four default pictures, made by card-tex at build time. The Windows
 # build cannot run its own tools, so it uses the native card-tex
-# (CARD_TEX_EXECUTABLE, set by the "windows" preset).
+# (CARD_TEX_EXECUTABLE, set by the "windows" preset); so does the browser
+# build.
 #
 # pictures/Data (CARD_DEFAULT_PICTURES_DIR) belongs to the build: it is
 # rewritten whenever card-tex changes, and the packages, the icon, the tests
@@ -17,10 +18,10 @@ foreach(name IN LISTS CARD_PICTURE_NAMES)
 endforeach()
 set(CARD_DATA_DIR ${CMAKE_BINARY_DIR}/Data)
 
-if(WIN32)
+if(WIN32 OR EMSCRIPTEN)
   set(CARD_TEX_EXECUTABLE "" CACHE FILEPATH "A native card-tex to make the default pictures with")
   if(NOT CARD_TEX_EXECUTABLE OR NOT EXISTS "${CARD_TEX_EXECUTABLE}")
-    message(FATAL_ERROR "The Windows build needs a native card-tex: build the native preset first, "
+    message(FATAL_ERROR "This build needs a native card-tex: build the native preset first, "
                         "or pass -DCARD_TEX_EXECUTABLE=/path/to/card-tex")
   endif()
   set(card_tex_command ${CARD_TEX_EXECUTABLE})
