@@ -457,6 +457,11 @@ INSTANTIATE_TEST_SUITE_P(
                                      return std::vector<std::string>{"--video", scratch / "card.mp4", "--frames",
                                                                      "1-" + std::to_string(frames)};
                                  }},
+                      MemoryCase{"WebM",
+                                 [](const Scratch& scratch, int frames) {
+                                     return std::vector<std::string>{"--video", scratch / "card.webm", "--frames",
+                                                                     "1-" + std::to_string(frames)};
+                                 }},
                       MemoryCase{"Gif",
                                  [](const Scratch& scratch, int frames) {
                                      return std::vector<std::string>{"--gif", scratch / "card.gif", "--gif-frames",
