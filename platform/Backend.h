@@ -33,6 +33,11 @@ void BackendShowWindow(BackendWindow* window, bool visible);
 void BackendPumpInput();
 void BackendWaitForInput();
 void BackendWake();
+// Called by GetMessageA before it looks at the queue. Where a swapped frame
+// is shown only once the program gives way to the window system (the
+// browser), it gives way here after a swap, until the next frame is due;
+// elsewhere it returns at once.
+void BackendYieldAfterSwap();
 
 // Screen, cursor and message box.
 void BackendScreenSize(int* width, int* height);

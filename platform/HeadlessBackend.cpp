@@ -142,6 +142,11 @@ void BackendWake()
     h.inputArrived.notify_all();
 }
 
+void BackendYieldAfterSwap()
+{
+    // A swap here is on the screen when it returns.
+}
+
 void BackendScreenSize(int* width, int* height)
 {
     Headless& h = State();

@@ -10,6 +10,25 @@
 #include "Backend.h"
 #include "Win32Platform.h"
 
+#ifdef __EMSCRIPTEN__
+#include <emscripten/emscripten.h>
+
+// In the browser the message loop gave way to the page, so main returned to
+// the page once already, at the first wait, and its real return goes
+// unnoticed. The runtime is ended just after it instead, from the page's
+// event loop, which runs the program's exit handlers and tells the page
+// (onExit) that the card is over.
+// clang-format off
+EM_JS(void, EndProgramSoon, (int status), {
+    setTimeout(() => {
+        runtimeKeepaliveCounter = 0;
+        noExitRuntime = false;
+        exit(status);
+    });
+});
+// clang-format on
+#endif
+
 #ifndef CARD_VERSION
 #error "CARD_VERSION must name the program's version"
 #endif
@@ -19,10 +38,12 @@ namespace {
 const char* const Help =
     "Usage: newyear-card [--help | --version]\n"
     "\n"
-    "Plays the full-screen New Year card until Escape is pressed. The four\n"
-    "pictures are read from Data/ in the working directory; when there is no\n"
-    "Data/ folder there, from Data/ next to the program, then from\n"
-    "../share/newyear-card/Data beside the program's folder.\n"
+    "Plays the full-screen New Year card until Escape is pressed (SIGTERM,\n"
+    "SIGINT and SIGHUP end it the same way). The four pictures are read from\n"
+    "Data/ in the working directory; when there is no Data/ folder there,\n"
+    "from Data/ next to the program, then from ../share/newyear-card/Data\n"
+    "beside the program's folder. It needs an X11 or Wayland display, unless\n"
+    "SDL_VIDEODRIVER names another video driver.\n"
     "\n"
     "  --help     show this text and end\n"
     "  --version  show the version and end\n";
@@ -50,5 +71,9 @@ int main(int argc, char** argv)
     // reads none, so it is empty.
     static char commandLine[] = "";
     HINSTANCE instance = reinterpret_cast<HINSTANCE>(static_cast<uintptr_t>(0x400000));
-    return WinMain(instance, nullptr, commandLine, SW_SHOWDEFAULT);
+    const int status = WinMain(instance, nullptr, commandLine, SW_SHOWDEFAULT);
+#ifdef __EMSCRIPTEN__
+    EndProgramSoon(status);
+#endif
+    return status;
 }

@@ -283,6 +283,11 @@ void BackendWake()
     SDL_PushEvent(&e);
 }
 
+void BackendYieldAfterSwap()
+{
+    // A swap here is on the screen when it returns.
+}
+
 void BackendScreenSize(int* width, int* height)
 {
     *width = 0;

@@ -458,6 +458,7 @@ BOOL WINAPI GetMessageA(LPMSG lpMsg, HWND, UINT, UINT)
     if (!lpMsg)
         return FALSE;
     Core& core = TheCore();
+    BackendYieldAfterSwap();
     for (;;) {
         // Translating window-system events may call back into the core.
         BackendPumpInput();

@@ -1,0 +1,18 @@
+# How a program of the browser build is linked: one JavaScript file with the
+# WebAssembly inside, a factory (NewyearCard) that makes a fresh instance of
+# the program for a canvas each time it is called, one thread, and the
+# stack suspended (ASYNCIFY) wherever the platform layer waits, so that the
+# program's own blocking message loop and message box run as written.
+# Windows never maps the lowest 64 KB of memory, which is how a class name
+# that is a pointer is told from one that is an atom; the program's data
+# starts above it here too.
+function(card_browser_program target)
+  if(NOT EMSCRIPTEN)
+    return()
+  endif()
+  target_link_options(${target} PRIVATE
+    -sMODULARIZE=1 -sEXPORT_NAME=NewyearCard -sSINGLE_FILE=1 -sENVIRONMENT=web
+    -sASYNCIFY=1 -sEXIT_RUNTIME=1 -sALLOW_MEMORY_GROWTH=1
+    -sGLOBAL_BASE=65536 -sMIN_WEBGL_VERSION=1 -sMAX_WEBGL_VERSION=1
+    "-sEXPORTED_RUNTIME_METHODS=['FS']")
+endfunction()

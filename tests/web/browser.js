@@ -1,0 +1,135 @@
+// What the page tests share: headless Chromium with SwiftShader's WebGL,
+// pages of the card opened from file:// or a local HTTP server, screenshots
+// decoded to RGBA, and the pictures the test build reads back.
+'use strict';
+
+const fs = require('node:fs');
+const http = require('node:http');
+const os = require('node:os');
+const path = require('node:path');
+const { PNG } = require('pngjs');
+const puppeteer = require('puppeteer-core');
+
+const ChromiumFlags = [
+  '--headless=new', '--use-gl=angle', '--use-angle=swiftshader', '--enable-unsafe-swiftshader',
+  '--no-sandbox', '--no-first-run', '--no-default-browser-check', '--disable-gpu-vsync',
+  '--autoplay-policy=no-user-gesture-required',
+];
+
+function required(name) {
+  const value = process.env[name];
+  if (!value) throw new Error(`${name} must be set (ctest sets it)`);
+  return value;
+}
+
+async function launch(extraFlags = []) {
+  return puppeteer.launch({
+    executablePath: process.env.CARD_CHROMIUM || '/usr/bin/chromium',
+    headless: true,
+    args: ChromiumFlags.concat(extraFlags),
+    ignoreDefaultArgs: ['--headless'],
+    protocolTimeout: 120000,
+  });
+}
+
+// A page of the browser with its errors collected, at a size in CSS pixels.
+// `before(beforeArg)` runs in the page before any of its own scripts.
+async function openPage(browser, url, { width = 320, height = 200, scale = 1, before, beforeArg } = {}) {
+  const page = await browser.newPage();
+  page.errors = [];
+  page.on('pageerror', (error) => page.errors.push(String(error.message || error)));
+  page.on('console', (message) => {
+    if (message.type() === 'error') page.errors.push(message.text());
+  });
+  await page.setViewport({ width, height, deviceScaleFactor: scale });
+  if (before) await page.evaluateOnNewDocument(before, beforeArg);
+  await page.goto(url, { waitUntil: 'load' });
+  return page;
+}
+
+function fileUrl(file) {
+  return 'file://' + path.resolve(file);
+}
+
+// Waits until `predicate` (run in the page) is true; a generous bound, since
+// SwiftShader on a loaded machine is slow.
+async function waitInPage(page, predicate, arg, timeout = 60000) {
+  await page.waitForFunction(predicate, { timeout, polling: 50 }, arg);
+}
+
+function sleep(ms) {
+  return new Promise((resolve) => setTimeout(resolve, ms));
+}
+
+// { width, height, data } with data RGBA, rows top first.
+function decodePng(buffer) {
+  const png = PNG.sync.read(Buffer.from(buffer));
+  return { width: png.width, height: png.height, data: png.data };
+}
+
+async function screenshot(page) {
+  return decodePng(await page.screenshot({ type: 'png' }));
+}
+
+// A picture the test build read back (rows bottom first) turned top first.
+function testPicture(kept) {
+  const bytes = Buffer.from(kept.rgba, 'base64');
+  const row = kept.width * 4;
+  const data = Buffer.alloc(bytes.length);
+  for (let y = 0; y < kept.height; ++y)
+    bytes.copy(data, (kept.height - 1 - y) * row, y * row, (y + 1) * row);
+  return { width: kept.width, height: kept.height, data };
+}
+
+function readPng(file) {
+  return decodePng(fs.readFileSync(file));
+}
+
+// The pixels of `a` whose red, green or blue is off by more than `channel`
+// from `b` (both RGBA or RGB-in-RGBA of the same size).
+function pixelsOver(a, b, channel) {
+  if (a.width !== b.width || a.height !== b.height)
+    throw new Error(`sizes differ: ${a.width}x${a.height} and ${b.width}x${b.height}`);
+  let over = 0;
+  for (let i = 0; i < a.data.length; i += 4) {
+    const worst = Math.max(Math.abs(a.data[i] - b.data[i]), Math.abs(a.data[i + 1] - b.data[i + 1]),
+                           Math.abs(a.data[i + 2] - b.data[i + 2]));
+    if (worst > channel) ++over;
+  }
+  return over;
+}
+
+// A static server for one folder on 127.0.0.1, with every request recorded.
+async function serve(folder) {
+  const requests = [];
+  const server = http.createServer((request, response) => {
+    const name = decodeURIComponent(new URL(request.url, 'http://localhost').pathname);
+    requests.push(name);
+    const file = path.join(folder, path.normalize(name));
+    if (!file.startsWith(folder + path.sep) || !fs.existsSync(file) || !fs.statSync(file).isFile()) {
+      response.writeHead(404);
+      response.end();
+      return;
+    }
+    response.writeHead(200, { 'Content-Type': 'text/html; charset=utf-8' });
+    fs.createReadStream(file).pipe(response);
+  });
+  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+  return {
+    url: (name) => `http://127.0.0.1:${server.address().port}/${name}`,
+    requests,
+    close: () => new Promise((resolve) => {
+      server.closeAllConnections();
+      server.close(resolve);
+    }),
+  };
+}
+
+function scratchFolder() {
+  return fs.mkdtempSync(path.join(os.tmpdir(), 'card-web-'));
+}
+
+module.exports = {
+  required, launch, openPage, fileUrl, waitInPage, sleep, screenshot, testPicture, readPng, pixelsOver,
+  serve, scratchFolder,
+};

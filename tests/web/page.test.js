@@ -1,0 +1,321 @@
+// The HTML card in headless Chromium (SwiftShader's WebGL): the pictures it
+// draws against the committed golden ones, what a person sees on the
+// shipped page, full screen and the hidden cursor, Escape and "Play again",
+// the error dialog for bad pictures, the canvas following the window, and
+// the page being one file that works from file:// and over HTTP.
+//
+// CARD_PAGE is the shipped page, CARD_TEST_PAGE the test build (a clock
+// that moves 1/60 s per frame and reads back the frames window.cardTestFrames
+// names), CARD_GOLDEN the folder of the golden pictures.
+'use strict';
+
+const assert = require('node:assert/strict');
+const fs = require('node:fs');
+const path = require('node:path');
+const { after, before, describe, test } = require('node:test');
+const b = require('./browser.js');
+
+const ShippedPage = b.required('CARD_PAGE');
+const TestPage = b.required('CARD_TEST_PAGE');
+const Golden = b.required('CARD_GOLDEN');
+
+// The golden pictures come from Mesa's llvmpipe; SwiftShader filters the
+// mipmapped textures and rounds the blending a little differently, so a
+// channel may be off by up to 8 here (the desktop's tolerance is 2), and at
+// most 0.5% of the pixels may be off by more, as on the desktop.
+const ChannelTolerance = 8;
+const DifferentShareAllowed = 0.005;
+
+let browser;
+before(async () => {
+  browser = await b.launch();
+});
+after(async () => {
+  if (browser) await browser.close();
+});
+
+// The test build (or `file`, a page made of it) with the frames `frames`
+// read back.
+function openTestPage(frames, options = {}, file = TestPage) {
+  return b.openPage(browser, b.fileUrl(file), {
+    ...options,
+    before: (wanted) => {
+      window.cardTestFrames = wanted;
+    },
+    beforeArg: frames,
+  });
+}
+
+async function keptFrame(page, frame) {
+  await b.waitInPage(page, (f) => window.cardTestPictures && window.cardTestPictures[f], frame);
+  return b.testPicture(await page.evaluate((f) => window.cardTestPictures[f], frame));
+}
+
+function goldenPicture(frame) {
+  return b.readPng(path.join(Golden, `frame-${String(frame).padStart(6, '0')}.png`));
+}
+
+function withinTolerance(a, g) {
+  return b.pixelsOver(a, g, ChannelTolerance) <= DifferentShareAllowed * a.width * a.height;
+}
+
+// A page of the test build with some pictures replaced (bytes) or taken
+// out (null), written to a scratch folder; returns its path.
+function testPageWithPictures(replaced) {
+  let html = fs.readFileSync(TestPage, 'utf8');
+  for (const [name, bytes] of Object.entries(replaced)) {
+    const element = new RegExp(`<script[^>]*data-name="${name.replace('.', '\\.')}">[^<]*</script>\\n?`);
+    assert.match(html, element, `the test page carries ${name}`);
+    html = html.replace(element, bytes === null ? '' : (m) => m.replace(/>[^<]*</, `>${bytes.toString('base64')}<`));
+  }
+  const file = path.join(b.scratchFolder(), 'card.html');
+  fs.writeFileSync(file, html);
+  return file;
+}
+
+// A square picture file of the card: width, height, then the texels.
+function pictureFile(side, channels, texel) {
+  const bytes = Buffer.alloc(4 + side * side * channels);
+  bytes.writeUInt16LE(side, 0);
+  bytes.writeUInt16LE(side, 2);
+  for (let y = 0; y < side; ++y)
+    for (let x = 0; x < side; ++x) {
+      const value = texel(x, y);
+      for (let c = 0; c < channels; ++c) bytes[4 + (y * side + x) * channels + c] = value[c];
+    }
+  return bytes;
+}
+
+// Pixels brighter than the dark blue background.
+function litPixels(picture) {
+  let lit = 0;
+  for (let i = 0; i < picture.data.length; i += 4)
+    if (Math.max(picture.data[i], picture.data[i + 1], picture.data[i + 2] - 51) > 40) ++lit;
+  return lit;
+}
+
+// What a person sees: the share of dark blue background, the saturated
+// pixels per sixth of the colour wheel (the star glows), and the white ones
+// (the sprites are white snowflakes).
+function describePicture(picture) {
+  let background = 0;
+  let white = 0;
+  const hues = [0, 0, 0, 0, 0, 0];
+  for (let i = 0; i < picture.data.length; i += 4) {
+    const r = picture.data[i];
+    const g = picture.data[i + 1];
+    const bl = picture.data[i + 2];
+    const max = Math.max(r, g, bl);
+    const min = Math.min(r, g, bl);
+    if (r <= 12 && g <= 12 && Math.abs(bl - 51) <= 12) ++background;
+    if (min > 200) ++white;
+    if (max - min > 60 && max > 120) {
+      let hue;
+      if (max === r) hue = ((g - bl) / (max - min) + 6) % 6;
+      else if (max === g) hue = (bl - r) / (max - min) + 2;
+      else hue = (r - g) / (max - min) + 4;
+      ++hues[Math.floor(hue) % 6];
+    }
+  }
+  const pixels = picture.width * picture.height;
+  return { backgroundShare: background / pixels, whiteShare: white / pixels, hues };
+}
+
+describe('the test build against the golden pictures', () => {
+  test('frames 1 and 120 match within the stated tolerance, and the tolerance tells them apart', async () => {
+    const page = await openTestPage([1, 120], { width: 320, height: 200 });
+    const frames = { 1: await keptFrame(page, 1), 120: await keptFrame(page, 120) };
+    for (const frame of [1, 120]) {
+      const over = b.pixelsOver(frames[frame], goldenPicture(frame), ChannelTolerance);
+      assert.ok(withinTolerance(frames[frame], goldenPicture(frame)),
+                `frame ${frame}: ${over} of 64000 pixels differ by more than ${ChannelTolerance}`);
+    }
+    assert.ok(!withinTolerance(frames[1], goldenPicture(120)), 'frame 1 must not pass for frame 120');
+    assert.deepEqual(page.errors, []);
+    await page.close();
+  });
+
+  test('the first burst comes after 800 ms, not before', async () => {
+    // Only the far stars and the bursts (both drawn with Star1) show.
+    const disc = pictureFile(32, 3, (x, y) => (Math.hypot(x - 15.5, y - 15.5) < 12 ? [255, 255, 255] : [0, 0, 0]));
+    const black = pictureFile(32, 3, () => [0, 0, 0]);
+    const file = testPageWithPictures({
+      'Star1.tex': disc, 'Star2.tex': black, 'Star3.tex': black,
+      'Pumaro.texa': pictureFile(32, 4, () => [0, 0, 0, 0]),
+    });
+    const page = await openTestPage([30, 48, 60, 75], { width: 320, height: 200 }, file);
+    const lit = {};
+    for (const frame of [30, 48, 60, 75]) lit[frame] = litPixels(await keptFrame(page, frame));
+    assert.ok(lit[30] > 20, `the far stars show (${lit[30]} pixels)`);
+    assert.ok(lit[48] < lit[30] * 1.3, `no burst at 800 ms: ${JSON.stringify(lit)}`);
+    assert.ok(lit[60] > lit[30] * 2 && lit[75] > lit[60], `a burst spreading after 800 ms: ${JSON.stringify(lit)}`);
+    await page.close();
+    fs.rmSync(path.dirname(file), { recursive: true });
+  });
+});
+
+describe('the shipped page', () => {
+  test('from file:// it shows star glows and sprites on dark blue, and moves', async () => {
+    const requests = [];
+    const page = await browser.newPage();
+    page.on('request', (request) => requests.push(request.url()));
+    const errors = [];
+    page.on('pageerror', (error) => errors.push(error.message));
+    await page.setViewport({ width: 640, height: 360 });
+    await page.goto(b.fileUrl(ShippedPage), { waitUntil: 'load' });
+    await b.sleep(1200);
+    const first = await b.screenshot(page);
+    await b.sleep(500);
+    const second = await b.screenshot(page);
+
+    const seen = describePicture(first);
+    assert.ok(seen.backgroundShare > 0.5, `mostly dark blue: ${JSON.stringify(seen)}`);
+    assert.ok(seen.hues.filter((n) => n >= 30).length >= 3, `glows of several colours: ${JSON.stringify(seen)}`);
+    assert.ok(seen.whiteShare > 0.001, `white sprites: ${JSON.stringify(seen)}`);
+    const moved = b.pixelsOver(first, second, ChannelTolerance);
+    assert.ok(moved > 0.01 * first.width * first.height, `only ${moved} pixels changed in half a second`);
+
+    // One file: nothing but the page itself is fetched.
+    const others = requests.filter((url) => url !== b.fileUrl(ShippedPage) && !url.startsWith('data:'));
+    assert.deepEqual(others, []);
+    assert.deepEqual(errors, []);
+    await page.close();
+  });
+
+  test('is one file: nothing in it refers to another', () => {
+    const html = fs.readFileSync(ShippedPage, 'utf8');
+    assert.doesNotMatch(html, /<(script|link|img|iframe)\b[^>]*\b(src|href)\s*=\s*(?!["']?data:)/i);
+    assert.doesNotMatch(html, /cardTest/, 'the shipped page carries no test hooks');
+  });
+
+  test('over HTTP from 127.0.0.1 it plays too, asking for nothing but itself', async () => {
+    const server = await b.serve(path.dirname(path.resolve(ShippedPage)));
+    try {
+      const page = await b.openPage(browser, server.url(path.basename(ShippedPage)), { width: 320, height: 200 });
+      await b.sleep(1000);
+      const seen = describePicture(await b.screenshot(page));
+      assert.ok(seen.backgroundShare > 0.5 && seen.hues.some((n) => n >= 30), JSON.stringify(seen));
+      assert.deepEqual(server.requests, ['/' + path.basename(ShippedPage)]);
+      assert.deepEqual(page.errors, []);
+      await page.close();
+    } finally {
+      await server.close();
+    }
+  });
+
+  test('the first click asks for full screen, and the cursor is hidden over the card', async () => {
+    const page = await b.openPage(browser, b.fileUrl(ShippedPage));
+    await b.waitInPage(page, () => document.querySelector('canvas.card') &&
+                                   getComputedStyle(document.querySelector('canvas.card')).cursor === 'none');
+    await page.mouse.click(100, 100);
+    await b.waitInPage(page, () => document.fullscreenElement !== null);
+    // Leaving full screen does not end the card.
+    await page.evaluate(() => document.exitFullscreen());
+    await b.sleep(300);
+    assert.ok(await page.evaluate(() => document.querySelector('canvas.card') !== null &&
+                                        document.getElementById('play-again').hidden));
+    assert.deepEqual(page.errors, []);
+    await page.close();
+  });
+});
+
+describe('Escape and Play again', () => {
+  test('Escape ends the card; Play again starts a fresh one with the same first frame', async () => {
+    const page = await openTestPage([1, 5]);
+    const firstRun = await keptFrame(page, 5);
+    const firstOne = await keptFrame(page, 1);
+    await page.keyboard.press('Escape');
+    await b.waitInPage(page, () => !document.getElementById('play-again').hidden);
+    assert.equal(await page.evaluate(() => document.querySelector('canvas.card')), null, 'the card is gone');
+
+    await page.evaluate(() => { window.cardTestPictures = {}; });
+    await page.click('#play-again');
+    const again = await keptFrame(page, 1);
+    assert.ok(await page.evaluate(() => document.getElementById('play-again').hidden));
+    assert.ok(again.data.equals(firstOne.data), 'the fresh card starts with the same arrangement');
+    assert.ok(!again.data.equals(firstRun.data), 'and is not still where the first one was');
+    // And the fresh card ends on Escape as well.
+    await keptFrame(page, 5);
+    await page.keyboard.press('Escape');
+    await b.waitInPage(page, () => !document.getElementById('play-again').hidden);
+    assert.deepEqual(page.errors, []);
+    await page.close();
+  });
+});
+
+describe('bad pictures', () => {
+  test('a missing and a damaged picture: one "Error" dialog naming both, and nothing drawn', async () => {
+    const file = testPageWithPictures({ 'Star2.tex': null, 'Pumaro.texa': Buffer.from([1, 2, 3]) });
+    const page = await openTestPage([1], {}, file);
+    await b.waitInPage(page, () => document.getElementById('message-box').open);
+    const box = await page.evaluate(() => ({
+      caption: document.querySelector('#message-box h1').textContent,
+      text: document.querySelector('#message-box p').textContent,
+    }));
+    assert.equal(box.caption, 'Error');
+    assert.match(box.text, /Star2\.tex/);
+    assert.match(box.text, /Pumaro\.texa/);
+    assert.doesNotMatch(box.text, /Star1\.tex|Star3\.tex/);
+    assert.equal(await page.evaluate(() => window.cardTestPictures), undefined, 'no frame was drawn');
+
+    await page.click('#message-box button');
+    await b.waitInPage(page, () => !document.getElementById('play-again').hidden);
+    assert.deepEqual(page.errors, []);
+    await page.close();
+    fs.rmSync(path.dirname(file), { recursive: true });
+  });
+});
+
+describe('the canvas follows the window', () => {
+  test('the drawing buffer and the viewport are the window in device pixels', async () => {
+    const page = await openTestPage([], { width: 320, height: 200 });
+    const size = () => page.evaluate(() => [document.querySelector('canvas.card').width,
+                                            document.querySelector('canvas.card').height]);
+    // The next frame the card draws, read back at its viewport's size.
+    const nextFrame = async () => {
+      await page.evaluate(() => {
+        window.cardTestPictures = {};
+        window.cardTestFrames = { indexOf: () => (Object.keys(window.cardTestPictures).length ? -1 : 0) };
+      });
+      await b.waitInPage(page, () => window.cardTestPictures && Object.keys(window.cardTestPictures).length > 0);
+      const kept = await page.evaluate(() => Object.values(window.cardTestPictures)[0]);
+      return [kept.width, kept.height];
+    };
+    await b.waitInPage(page, () => document.querySelector('canvas.card'));
+    assert.deepEqual(await size(), [320, 200]);
+    for (const [width, height, scale] of [[480, 270, 1], [300, 400, 2]]) {
+      await page.setViewport({ width, height, deviceScaleFactor: scale });
+      await b.waitInPage(page, (expected) => {
+        const canvas = document.querySelector('canvas.card');
+        return canvas.width === expected[0] && canvas.height === expected[1];
+      }, [width * scale, height * scale]);
+      // A frame or two may still be drawn at the old size.
+      let drawn = await nextFrame();
+      for (let tries = 0; tries < 5 && drawn[0] !== width * scale; ++tries) drawn = await nextFrame();
+      assert.deepEqual(drawn, [width * scale, height * scale]);
+    }
+    assert.deepEqual(page.errors, []);
+    await page.close();
+  });
+});
+
+describe('a browser without WebGL', () => {
+  test('takes the OpenGL failure path: the "Error" dialog says so, and nothing is drawn', async () => {
+    const plain = await b.launch(['--disable-webgl', '--disable-3d-apis']);
+    try {
+      const page = await b.openPage(plain, b.fileUrl(TestPage), {
+        before: () => { window.cardTestFrames = [1]; },
+      });
+      await b.waitInPage(page, () => document.getElementById('message-box').open);
+      assert.equal(await page.evaluate(() => document.querySelector('#message-box h1').textContent), 'Error');
+      assert.match(await page.evaluate(() => document.querySelector('#message-box p').textContent),
+                   /cannot start OpenGL.*rendering context[\s\S]*no WebGL/);
+      assert.equal(await page.evaluate(() => window.cardTestPictures), undefined, 'no frame was drawn');
+      await page.click('#message-box button');
+      await b.waitInPage(page, () => !document.getElementById('play-again').hidden);
+      assert.deepEqual(page.errors, []);
+    } finally {
+      await plain.close();
+    }
+  });
+});
