@@ -38,10 +38,12 @@ namespace {
 const char* const Help =
     "Usage: newyear-card [--help | --version]\n"
     "\n"
-    "Plays the full-screen New Year card until Escape is pressed. The four\n"
-    "pictures are read from Data/ in the working directory; when there is no\n"
-    "Data/ folder there, from Data/ next to the program, then from\n"
-    "../share/newyear-card/Data beside the program's folder.\n"
+    "Plays the full-screen New Year card until Escape is pressed (SIGTERM,\n"
+    "SIGINT and SIGHUP end it the same way). The four pictures are read from\n"
+    "Data/ in the working directory; when there is no Data/ folder there,\n"
+    "from Data/ next to the program, then from ../share/newyear-card/Data\n"
+    "beside the program's folder. It needs an X11 or Wayland display, unless\n"
+    "SDL_VIDEODRIVER names another video driver.\n"
     "\n"
     "  --help     show this text and end\n"
     "  --version  show the version and end\n";

@@ -1,4 +1,4 @@
-# Shared by scripts/run and scripts/test: make sure the Debian packages that
+# Shared by the scripts: make sure the Debian packages that
 # the build and the tests use are installed. Installs with apt-get as root or
 # through sudo; otherwise prints the one command to run. With CI=true a
 # package that cannot be installed fails the run.
@@ -109,4 +109,22 @@ card_install_test_packages() {
     return 1
   fi
   card_install_packages "$runtime"
+}
+
+# card_configure PRESET: configures build/PRESET for a person's own build if
+# it is not configured yet, or if the tests left warnings turned into errors
+# there (a newer compiler's new warning must never stop a person's build).
+# With CARD_KEEP_BUILD_SETTINGS=1 (scripts/test packs with the build it has
+# just tested) a configured build is used as it is.
+card_configure() {
+  local preset=$1 cache=build/$1/CMakeCache.txt
+  if [ ! -f "$cache" ]; then
+    if [ "$preset" = native ]; then
+      cmake --preset native -DCARD_BUILD_TESTS=OFF -DCARD_BUILD_BENCH=OFF >/dev/null
+    else
+      cmake --preset "$preset" >/dev/null
+    fi
+  elif [ "${CARD_KEEP_BUILD_SETTINGS:-}" != 1 ] && grep -q '^CARD_WERROR:BOOL=ON$' "$cache"; then
+    cmake --preset "$preset" -DCARD_WERROR=OFF >/dev/null
+  fi
 }

@@ -47,6 +47,9 @@ std::vector<int> ProcessesMarked(const std::string& mark)
 
 class EndSignalTest : public CardTest {
 protected:
+    // How long the last ExpectNothingLeft waited for the processes to go.
+    std::chrono::milliseconds lastWaitForNothingLeft_{0};
+
     // A mark in the environment of this run, which every process it starts
     // inherits.
     std::string NewMark()
@@ -57,12 +60,15 @@ protected:
 
     void ExpectNothingLeft(const std::string& mark)
     {
-        const auto deadline = std::chrono::steady_clock::now() + 5s;
+        const auto start = std::chrono::steady_clock::now();
         std::vector<int> left = ProcessesMarked(mark);
-        while (!left.empty() && std::chrono::steady_clock::now() < deadline) {
-            std::this_thread::sleep_for(50ms);
+        while (!left.empty() && std::chrono::steady_clock::now() < start + 5s) {
+            std::this_thread::sleep_for(10ms);
             left = ProcessesMarked(mark);
         }
+        if (left.empty())
+            lastWaitForNothingLeft_ = std::chrono::duration_cast<std::chrono::milliseconds>(
+                std::chrono::steady_clock::now() - start);
         EXPECT_TRUE(left.empty()) << left.size() << " process(es) of the card still alive, the first " << left[0];
         for (const WindowInfo& w : x_.TopLevelWindows()) {
             EXPECT_FALSE(w.mapped && w.title == "Error") << "the box outlived the program";
@@ -141,6 +147,7 @@ TEST_P(EndSignalTest, KillingTheProgramTakesItsBoxAlong)
     ASSERT_TRUE(card_.Process().WaitForExit(5s, &status));
     EXPECT_EQ(status.signal, SIGKILL) << status.ToString();
     ExpectNothingLeft(mark);
+    RecordProperty("box_gone_after_kill_ms", static_cast<int>(lastWaitForNothingLeft_.count()));
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, EndSignalTest, ::testing::Values(Build::Native), ParamName);

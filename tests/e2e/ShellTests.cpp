@@ -128,8 +128,10 @@ TEST_P(KeysTest, WindowManagerCloseRequestEndsWithStatusZero)
     EXPECT_TRUE(x_.TakesDeleteRequests(window_.id)) << "WM_DELETE_WINDOW is not in WM_PROTOCOLS";
     x_.RequestClose(window_.id);
     ExitStatus status;
-    ASSERT_TRUE(card_.Process().WaitForExit(3s, &status)) << "still running after the close request; stderr:\n"
-                                                          << Stderr();
+    // As generous as for Escape: Wine on a loaded two-core machine takes
+    // seconds to shut down.
+    ASSERT_TRUE(card_.Process().WaitForExit(10s, &status)) << "still running 10 s after the close request; stderr:\n"
+                                                           << Stderr();
     EXPECT_TRUE(status.exited && status.code == 0) << status.ToString();
 }
 

@@ -94,6 +94,8 @@ TEST_F(ShellTest, StartUpSetsTheFixedViewAndTheFirstFrameAdvancesBySixtiethOfASe
         RECT windowRect = {};
         bool cursorVisible = true;
         std::vector<unsigned char> pixel;
+        uint32_t lastBurstTick = 0;
+        DWORD tickAtFirstSwap = 0;
     } seen;
 
     HeadlessSetSwapHook([&](unsigned swap) {
@@ -109,12 +111,18 @@ TEST_F(ShellTest, StartUpSetsTheFixedViewAndTheFirstFrameAdvancesBySixtiethOfASe
             if (const auto window = CardWindow())
                 seen.windowRect = window->rect;
             seen.cursorVisible = HeadlessCursorVisible();
+            seen.lastBurstTick = TheScene.LastBurstTick;
+            seen.tickAtFirstSwap = GetTickCount();
         }
         if (swap == 3)
             HeadlessInjectKeyDown(nullptr, VK_ESCAPE, false);
     });
 
+    const DWORD tickBeforeStart = GetTickCount();
     EXPECT_EQ(RunCard(), 0);
+    // The launch clock was read during the start-up.
+    EXPECT_GE(seen.lastBurstTick, tickBeforeStart);
+    EXPECT_LE(seen.lastBurstTick, seen.tickAtFirstSwap);
 
     const float expectedView[16] = {0.8f, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, -5, 1};
     for (int i = 0; i < 16; ++i)

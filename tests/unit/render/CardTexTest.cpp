@@ -59,12 +59,28 @@ std::string Quote(const std::string& text)
     return quoted + "'";
 }
 
+// A command prefix that limits card-tex's address space to bytes; none
+// under the sanitizers, which reserve more address space than any useful
+// limit allows.
+std::string AddressLimit(const char* bytes)
+{
+#ifdef CARD_SANITIZED
+    (void)bytes;
+    return "";
+#else
+    return std::string("prlimit --as=") + bytes + " ";
+#endif
+}
+
 class CardTexTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        // Named by the process too: other builds' runs of the same test may
+        // be going on at the same time.
         dir = fs::temp_directory_path() /
-              ("card-tex-test-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+              ("card-tex-test-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) +
+               "-" + std::to_string(getpid()));
         fs::remove_all(dir);
         fs::create_directories(dir);
     }
@@ -610,7 +626,7 @@ TEST_F(CardTexTest, DamagedAndOversizedPhotosAreRefused)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.input);
-        ExpectCleanFailure(CardTex({"from-png", At(c.input), At("out.texa")}, "prlimit --as=200000000 "),
+        ExpectCleanFailure(CardTex({"from-png", At(c.input), At("out.texa")}, AddressLimit("200000000")),
                            At("out.texa"), c.mentions);
     }
     const CommandResult fitted = CardTex({"from-png", "--size", "64", At("tall.jpg"), At("tall.texa")});
@@ -734,7 +750,7 @@ TEST_F(CardTexTest, PicturesLargerThanOpenGLHoldsAreRefused)
     EXPECT_EQ(info.status, 1);
     EXPECT_NE(info.out.find("actual size:   17,179,344,904 bytes\n"), std::string::npos) << info.out;
     EXPECT_NE(info.out.find("loads:         no. " + sentence + "\n"), std::string::npos) << info.out;
-    ExpectCleanFailure(CardTex({"to-png", At("giant.texa"), At("giant.png")}, "prlimit --as=1000000000 "),
+    ExpectCleanFailure(CardTex({"to-png", At("giant.texa"), At("giant.png")}, AddressLimit("1000000000")),
                        At("giant.png"), sentence);
     fs::remove(At("giant.texa"));
 
@@ -788,16 +804,12 @@ TEST_F(CardTexTest, SixteenBitInterlacedPngReadsCorrectly)
 // not for the input.
 TEST_F(CardTexTest, MemoryIsBoundedAndItsLackIsOneLine)
 {
-#ifdef CARD_SANITIZED
-    const std::string limit; // the sanitizers reserve more address space than any limit allows
-#else
-    const std::string limit = "prlimit --as=300000000 ";
-#endif
+    const std::string limit = AddressLimit("300000000");
     ASSERT_TRUE(WriteRgbaPng(At("small.png"), 32, 32, Bytes(32 * 32 * 4, 90)));
-#ifndef CARD_SANITIZED
-    const CommandResult big = CardTex({"from-png", "--size", "16384", At("small.png"), At("big.texa")}, limit);
-    ExpectCleanFailure(big, At("big.texa"), "there is not enough memory for this picture");
-#endif
+    if (!limit.empty()) {
+        const CommandResult big = CardTex({"from-png", "--size", "16384", At("small.png"), At("big.texa")}, limit);
+        ExpectCleanFailure(big, At("big.texa"), "there is not enough memory for this picture");
+    }
 
     // 20000 x 20000 in one palette colour: 1.6 GB as RGBA, 16 GB as the
     // double-precision working copy a whole-picture resampler would need.
