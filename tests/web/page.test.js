@@ -18,6 +18,8 @@ const b = require('./browser.js');
 const ShippedPage = b.required('CARD_PAGE');
 const TestPage = b.required('CARD_TEST_PAGE');
 const Golden = b.required('CARD_GOLDEN');
+const PicturesScript = b.required('CARD_PICTURES_SCRIPT');
+const { spawnSync } = require('node:child_process');
 
 // The golden pictures come from Mesa's llvmpipe; SwiftShader filters the
 // mipmapped textures and rounds the blending a little differently, so a
@@ -296,6 +298,63 @@ describe('the canvas follows the window', () => {
     }
     assert.deepEqual(page.errors, []);
     await page.close();
+  });
+});
+
+// A person's own pictures put into a page without a compiler.
+describe('card-pictures.sh', () => {
+  const TestBarePage = TestPage.replace(/\.html$/, '-page.html');
+  const black = pictureFile(32, 3, () => [0, 0, 0]);
+  const own = {
+    'Star1.tex': pictureFile(32, 3, (x, y) => (Math.hypot(x - 15.5, y - 15.5) < 12 ? [255, 255, 255] : [0, 0, 0])),
+    'Star2.tex': black, 'Star3.tex': black, 'Pumaro.texa': pictureFile(32, 4, () => [0, 0, 0, 0]),
+  };
+  function folderWith(pictures) {
+    const folder = b.scratchFolder();
+    for (const [name, bytes] of Object.entries(pictures)) fs.writeFileSync(path.join(folder, name), bytes);
+    return folder;
+  }
+  function run(page, folder, out) {
+    return spawnSync('bash', [PicturesScript, page, folder, out], { encoding: 'utf8' });
+  }
+
+  test("the page it writes draws the folder's pictures, not the ones it had", async () => {
+    const folder = folderWith(own);
+    const out = path.join(folder, 'mine.html');
+    for (const page of [TestBarePage, TestPage]) {
+      const result = run(page, folder, out);
+      assert.equal(result.status, 0, result.stderr);
+      const tab = await openTestPage([30], { width: 320, height: 200 }, out);
+      const lit = litPixels(await keptFrame(tab, 30));
+      // Only the far stars of the white disc show: a few hundred pixels
+      // where the default pictures light thousands.
+      assert.ok(lit > 20 && lit < 1000, `${page}: ${lit} pixels lit`);
+      assert.deepEqual(tab.errors, []);
+      await tab.close();
+    }
+    fs.rmSync(folder, { recursive: true });
+  });
+
+  test('refuses a folder with a picture missing, naming it, and writes nothing', () => {
+    const { 'Star3.tex': _left, ...three } = own;
+    const folder = folderWith(three);
+    const out = path.join(folder, 'mine.html');
+    const result = run(TestBarePage, folder, out);
+    assert.equal(result.status, 1);
+    assert.match(result.stderr, /Star3\.tex is missing/);
+    assert.ok(!fs.existsSync(out));
+    assert.deepEqual(fs.readdirSync(folder).sort(), Object.keys(three).sort(), 'no scratch file is left');
+    fs.rmSync(folder, { recursive: true });
+  });
+
+  test('refuses a file that is not a page of the card', () => {
+    const folder = folderWith(own);
+    fs.writeFileSync(path.join(folder, 'other.html'), '<html><body>not a card</body></html>\n');
+    const result = run(path.join(folder, 'other.html'), folder, path.join(folder, 'mine.html'));
+    assert.equal(result.status, 1);
+    assert.match(result.stderr, /not a page of the card/);
+    assert.ok(!fs.existsSync(path.join(folder, 'mine.html')));
+    fs.rmSync(folder, { recursive: true });
   });
 });
 
