@@ -29,16 +29,11 @@ test('Firefox plays the shipped page from file://: glows and sprites on dark blu
     const second = await b.screenshot(page);
     assert.equal(await page.evaluate(() => document.getElementById('message-box').open), false,
                  'no error box (has this Firefox WebGL?)');
-    let background = 0;
-    let white = 0;
-    for (let i = 0; i < first.data.length; i += 4) {
-      const [r, g, bl] = [first.data[i], first.data[i + 1], first.data[i + 2]];
-      if (r <= 12 && g <= 12 && Math.abs(bl - 51) <= 12) ++background;
-      if (Math.min(r, g, bl) > 200) ++white;
-    }
+    const seen = b.describePicture(first);
     const pixels = first.width * first.height;
-    assert.ok(background > 0.5 * pixels, `mostly dark blue (${background} of ${pixels})`);
-    assert.ok(white > 0.001 * pixels, `white sprites (${white} pixels)`);
+    assert.ok(seen.backgroundShare > 0.5, `mostly dark blue: ${JSON.stringify(seen)}`);
+    assert.ok(seen.hues.filter((n) => n >= 30).length >= 3, `glows of several colours: ${JSON.stringify(seen)}`);
+    assert.ok(seen.whiteShare > 0.001, `white sprites: ${JSON.stringify(seen)}`);
     assert.ok(b.pixelsOver(first, second, 8) > 0.01 * pixels, 'the picture moves');
     assert.deepEqual(errors, []);
   } finally {

@@ -96,33 +96,6 @@ function litPixels(picture) {
   return lit;
 }
 
-// What a person sees: the share of dark blue background, the saturated
-// pixels per sixth of the colour wheel (the star glows), and the white ones
-// (the sprites are white snowflakes).
-function describePicture(picture) {
-  let background = 0;
-  let white = 0;
-  const hues = [0, 0, 0, 0, 0, 0];
-  for (let i = 0; i < picture.data.length; i += 4) {
-    const r = picture.data[i];
-    const g = picture.data[i + 1];
-    const bl = picture.data[i + 2];
-    const max = Math.max(r, g, bl);
-    const min = Math.min(r, g, bl);
-    if (r <= 12 && g <= 12 && Math.abs(bl - 51) <= 12) ++background;
-    if (min > 200) ++white;
-    if (max - min > 60 && max > 120) {
-      let hue;
-      if (max === r) hue = ((g - bl) / (max - min) + 6) % 6;
-      else if (max === g) hue = (bl - r) / (max - min) + 2;
-      else hue = (r - g) / (max - min) + 4;
-      ++hues[Math.floor(hue) % 6];
-    }
-  }
-  const pixels = picture.width * picture.height;
-  return { backgroundShare: background / pixels, whiteShare: white / pixels, hues };
-}
-
 describe('the test build against the golden pictures', () => {
   test('frames 1 and 120 match within the stated tolerance, and the tolerance tells them apart', async () => {
     const page = await openTestPage([1, 120], { width: 320, height: 200 });
@@ -170,7 +143,7 @@ describe('the shipped page', () => {
     await b.sleep(500);
     const second = await b.screenshot(page);
 
-    const seen = describePicture(first);
+    const seen = b.describePicture(first);
     assert.ok(seen.backgroundShare > 0.5, `mostly dark blue: ${JSON.stringify(seen)}`);
     assert.ok(seen.hues.filter((n) => n >= 30).length >= 3, `glows of several colours: ${JSON.stringify(seen)}`);
     assert.ok(seen.whiteShare > 0.001, `white sprites: ${JSON.stringify(seen)}`);
@@ -195,7 +168,7 @@ describe('the shipped page', () => {
     try {
       const page = await b.openPage(browser, server.url(path.basename(ShippedPage)), { width: 320, height: 200 });
       await b.sleep(1000);
-      const seen = describePicture(await b.screenshot(page));
+      const seen = b.describePicture(await b.screenshot(page));
       assert.ok(seen.backgroundShare > 0.5 && seen.hues.some((n) => n >= 30), JSON.stringify(seen));
       assert.deepEqual(server.requests, ['/' + path.basename(ShippedPage)]);
       assert.deepEqual(page.errors, []);
