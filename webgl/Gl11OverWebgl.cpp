@@ -273,6 +273,26 @@ size_t RowBytes(int width, int channels, int alignment)
 
 bool ValidAlignment(GLint value) { return value == 1 || value == 2 || value == 4 || value == 8; }
 
+// glEnable and glDisable: texturing is the shader's business, blending
+// WebGL's.
+void SetCapability(GLenum cap, bool on)
+{
+    Gl11Context* c = ForStateChange();
+    if (!c)
+        return;
+    if (cap == GL_TEXTURE_2D) {
+        c->textureEnabled = on;
+    } else if (cap == GL_BLEND) {
+        c->blendEnabled = on;
+        if (on)
+            emscripten_glEnable(GL_BLEND);
+        else
+            emscripten_glDisable(GL_BLEND);
+    } else {
+        c->pipeline.RecordError(GL_INVALID_ENUM);
+    }
+}
+
 } // namespace
 
 Gl11Context* Gl11CreateContext(const char* canvas)
@@ -444,32 +464,12 @@ void GLAPIENTRY glColor4f(GLfloat r, GLfloat g, GLfloat b, GLfloat a)
 
 void GLAPIENTRY glEnable(GLenum cap)
 {
-    Gl11Context* c = ForStateChange();
-    if (!c)
-        return;
-    if (cap == GL_TEXTURE_2D) {
-        c->textureEnabled = true;
-    } else if (cap == GL_BLEND) {
-        c->blendEnabled = true;
-        emscripten_glEnable(GL_BLEND);
-    } else {
-        c->pipeline.RecordError(GL_INVALID_ENUM);
-    }
+    SetCapability(cap, true);
 }
 
 void GLAPIENTRY glDisable(GLenum cap)
 {
-    Gl11Context* c = ForStateChange();
-    if (!c)
-        return;
-    if (cap == GL_TEXTURE_2D) {
-        c->textureEnabled = false;
-    } else if (cap == GL_BLEND) {
-        c->blendEnabled = false;
-        emscripten_glDisable(GL_BLEND);
-    } else {
-        c->pipeline.RecordError(GL_INVALID_ENUM);
-    }
+    SetCapability(cap, false);
 }
 
 void GLAPIENTRY glBlendFunc(GLenum source, GLenum destination)
