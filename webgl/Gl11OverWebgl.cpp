@@ -14,6 +14,7 @@
 // texture environments and glTexImage2D itself).
 #include <GL/gl.h>
 #include <GL/glu.h>
+#include <emscripten/emscripten.h>
 #include <emscripten/html5.h>
 
 #include <cstring>
@@ -71,6 +72,21 @@ void emscripten_glVertexAttribPointer(GLuint index, GLint size, GLenum type, GLb
                                       const void* pointer);
 void emscripten_glViewport(GLint x, GLint y, GLsizei width, GLsizei height);
 }
+
+namespace {
+
+// Browsers keep only so many WebGL contexts alive and drop the oldest with a
+// warning; a context the program is done with is given back at once, so
+// that a page which plays the card again and again never gets there.
+// clang-format off
+EM_JS(void, GiveBackContext, (EMSCRIPTEN_WEBGL_CONTEXT_HANDLE handle), {
+    const context = GL.contexts[handle];
+    const lose = context && context.GLctx && context.GLctx.getExtension("WEBGL_lose_context");
+    if (lose) lose.loseContext();
+});
+// clang-format on
+
+} // namespace
 
 namespace {
 
@@ -350,6 +366,7 @@ void Gl11DeleteContext(Gl11Context* context)
         emscripten_glDeleteProgram(context->program);
     }
     emscripten_webgl_make_context_current(previous == context->handle ? 0 : previous);
+    GiveBackContext(context->handle);
     emscripten_webgl_destroy_context(context->handle);
     delete context;
 }

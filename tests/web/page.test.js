@@ -216,6 +216,26 @@ describe('Escape and Play again', () => {
     assert.deepEqual(page.errors, []);
     await page.close();
   });
+
+  test("playing again and again gives each card's WebGL context back", async () => {
+    // Chromium keeps 16 contexts alive and drops the oldest with a warning.
+    const page = await b.openPage(browser, b.fileUrl(ShippedPage));
+    const warnings = [];
+    page.on('console', (message) => {
+      if (/WebGL/.test(message.text())) warnings.push(message.text());
+    });
+    for (let play = 0; play < 18; ++play) {
+      await b.waitInPage(page, () => document.querySelector('canvas.card'));
+      await page.keyboard.press('Escape');
+      await b.waitInPage(page, () => !document.getElementById('play-again').hidden);
+      await page.click('#play-again');
+    }
+    await b.sleep(1000);
+    assert.ok(b.describePicture(await b.screenshot(page)).backgroundShare > 0.5, 'the last card plays');
+    assert.deepEqual(warnings, []);
+    assert.deepEqual(page.errors, []);
+    await page.close();
+  });
 });
 
 describe('bad pictures', () => {
