@@ -17,20 +17,24 @@ CARD_WINDOWS_PACKAGES=(
 CARD_DEBIAN_PACKAGES=(
   dpkg-dev file
 )
-# The browser card: Debian's emscripten (works offline), and the Chromium
-# that its tests drive headless through puppeteer-core from npm.
+# The browser card: Debian's emscripten (works offline) builds it; its
+# tests drive Chromium and Firefox (on Xvfb) through puppeteer-core from npm.
 CARD_WEB_PACKAGES=(
-  emscripten chromium
+  emscripten
+)
+CARD_WEB_TEST_PACKAGES=(
+  chromium firefox-esr xvfb xauth
 )
 # Where node and npm come from elsewhere (a newer node than Debian's), the
 # Debian npm would not install beside it; take Debian's only when none is here.
 if ! command -v npm >/dev/null 2>&1; then
-  CARD_WEB_PACKAGES+=(nodejs npm)
+  CARD_WEB_TEST_PACKAGES+=(nodejs npm)
 fi
 CARD_TEST_PACKAGES=(
   clang libgtest-dev libgmock-dev libbenchmark-dev valgrind
   xvfb xauth libx11-dev libxtst-dev libxfixes-dev
   "${CARD_WINDOWS_PACKAGES[@]}" "${CARD_DEBIAN_PACKAGES[@]}" "${CARD_WEB_PACKAGES[@]}"
+  "${CARD_WEB_TEST_PACKAGES[@]}"
   wine wine32:i386 libgl1-mesa-dri:i386 libglx-mesa0:i386
 )
 
