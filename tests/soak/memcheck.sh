@@ -18,7 +18,7 @@ memcheck() {
 }
 
 status=0
-memcheck "$RENDER" --data "$BUILD/Data" --size 64x64 --frames 1,180 --out "$scratch/out" \
+memcheck "$RENDER" --data "$BUILD/pictures/Data" --size 64x64 --frames 1,180 --out "$scratch/out" \
   --gif "$scratch/out/short.gif" --gif-frames 150-180
 [ $? -eq 0 ] || status=1
 # Short videos, H.264 and VP9: the encoder, the container and the colour
