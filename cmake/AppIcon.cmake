@@ -20,9 +20,10 @@ endforeach()
 add_custom_command(
   OUTPUT ${CARD_ICON_PNGS}
   COMMAND ${CMAKE_COMMAND} -E make_directory ${CARD_ICON_DIR}
-  COMMAND ${card_tex_command} to-png ${CARD_DATA_DIR}/Pumaro.texa ${CARD_ICON_DIR}/sprite.png
+  COMMAND ${card_tex_command} to-png ${CARD_DEFAULT_PICTURES_DIR}/Pumaro.texa ${CARD_ICON_DIR}/sprite.png
   ${card_icon_commands}
-  DEPENDS ${CARD_DATA_DIR}/Pumaro.texa ${card_tex_depends}
+  # The default sprite comes from card-tex: made again whenever card-tex is.
+  DEPENDS card_data ${card_tex_depends}
   COMMENT "Drawing the icon from the default sprite picture"
   VERBATIM)
 

@@ -6,7 +6,7 @@
 set -euo pipefail
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 BUILD=${1:-$ROOT/build/native}
-cmake --build "$BUILD" --target card-render card_data >/dev/null
-"$BUILD/tools/card-render" --data "$BUILD/Data" --size 960x540 \
+cmake --build "$BUILD" --target card-render card_test_data >/dev/null
+"$BUILD/tools/card-render" --data "$BUILD/pictures/Data" --size 960x540 \
     --gif "$ROOT/docs/preview.gif" --gif-frames 121-360 --gif-step 4 --gif-size 480x270
 ls -l "$ROOT/docs/preview.gif"

@@ -14,6 +14,7 @@
 // texture environments and glTexImage2D itself).
 #include <GL/gl.h>
 #include <GL/glu.h>
+#include <emscripten/emscripten.h>
 #include <emscripten/html5.h>
 
 #include <cstring>
@@ -71,6 +72,21 @@ void emscripten_glVertexAttribPointer(GLuint index, GLint size, GLenum type, GLb
                                       const void* pointer);
 void emscripten_glViewport(GLint x, GLint y, GLsizei width, GLsizei height);
 }
+
+namespace {
+
+// Browsers keep only so many WebGL contexts alive and drop the oldest with a
+// warning; a context the program is done with is given back at once, so
+// that a page which plays the card again and again never gets there.
+// clang-format off
+EM_JS(void, GiveBackContext, (EMSCRIPTEN_WEBGL_CONTEXT_HANDLE handle), {
+    const context = GL.contexts[handle];
+    const lose = context && context.GLctx && context.GLctx.getExtension("WEBGL_lose_context");
+    if (lose) lose.loseContext();
+});
+// clang-format on
+
+} // namespace
 
 namespace {
 
@@ -273,6 +289,26 @@ size_t RowBytes(int width, int channels, int alignment)
 
 bool ValidAlignment(GLint value) { return value == 1 || value == 2 || value == 4 || value == 8; }
 
+// glEnable and glDisable: texturing is the shader's business, blending
+// WebGL's.
+void SetCapability(GLenum cap, bool on)
+{
+    Gl11Context* c = ForStateChange();
+    if (!c)
+        return;
+    if (cap == GL_TEXTURE_2D) {
+        c->textureEnabled = on;
+    } else if (cap == GL_BLEND) {
+        c->blendEnabled = on;
+        if (on)
+            emscripten_glEnable(GL_BLEND);
+        else
+            emscripten_glDisable(GL_BLEND);
+    } else {
+        c->pipeline.RecordError(GL_INVALID_ENUM);
+    }
+}
+
 } // namespace
 
 Gl11Context* Gl11CreateContext(const char* canvas)
@@ -330,6 +366,7 @@ void Gl11DeleteContext(Gl11Context* context)
         emscripten_glDeleteProgram(context->program);
     }
     emscripten_webgl_make_context_current(previous == context->handle ? 0 : previous);
+    GiveBackContext(context->handle);
     emscripten_webgl_destroy_context(context->handle);
     delete context;
 }
@@ -444,32 +481,12 @@ void GLAPIENTRY glColor4f(GLfloat r, GLfloat g, GLfloat b, GLfloat a)
 
 void GLAPIENTRY glEnable(GLenum cap)
 {
-    Gl11Context* c = ForStateChange();
-    if (!c)
-        return;
-    if (cap == GL_TEXTURE_2D) {
-        c->textureEnabled = true;
-    } else if (cap == GL_BLEND) {
-        c->blendEnabled = true;
-        emscripten_glEnable(GL_BLEND);
-    } else {
-        c->pipeline.RecordError(GL_INVALID_ENUM);
-    }
+    SetCapability(cap, true);
 }
 
 void GLAPIENTRY glDisable(GLenum cap)
 {
-    Gl11Context* c = ForStateChange();
-    if (!c)
-        return;
-    if (cap == GL_TEXTURE_2D) {
-        c->textureEnabled = false;
-    } else if (cap == GL_BLEND) {
-        c->blendEnabled = false;
-        emscripten_glDisable(GL_BLEND);
-    } else {
-        c->pipeline.RecordError(GL_INVALID_ENUM);
-    }
+    SetCapability(cap, false);
 }
 
 void GLAPIENTRY glBlendFunc(GLenum source, GLenum destination)

@@ -1,4 +1,4 @@
-# Shared by scripts/run and scripts/test: make sure the Debian packages that
+# Shared by the scripts: make sure the Debian packages that
 # the build and the tests use are installed. Installs with apt-get as root or
 # through sudo; otherwise prints the one command to run. With CI=true a
 # package that cannot be installed fails the run.
@@ -17,20 +17,24 @@ CARD_WINDOWS_PACKAGES=(
 CARD_DEBIAN_PACKAGES=(
   dpkg-dev file
 )
-# The browser card: Debian's emscripten (works offline), and the Chromium
-# that its tests drive headless through puppeteer-core from npm.
+# The browser card: Debian's emscripten (works offline) builds it; its
+# tests drive Chromium and Firefox (on Xvfb) through puppeteer-core from npm.
 CARD_WEB_PACKAGES=(
-  emscripten chromium
+  emscripten
+)
+CARD_WEB_TEST_PACKAGES=(
+  chromium firefox-esr xvfb xauth
 )
 # Where node and npm come from elsewhere (a newer node than Debian's), the
 # Debian npm would not install beside it; take Debian's only when none is here.
 if ! command -v npm >/dev/null 2>&1; then
-  CARD_WEB_PACKAGES+=(nodejs npm)
+  CARD_WEB_TEST_PACKAGES+=(nodejs npm)
 fi
 CARD_TEST_PACKAGES=(
   clang libgtest-dev libgmock-dev libbenchmark-dev valgrind
   xvfb xauth libx11-dev libxtst-dev libxfixes-dev
   "${CARD_WINDOWS_PACKAGES[@]}" "${CARD_DEBIAN_PACKAGES[@]}" "${CARD_WEB_PACKAGES[@]}"
+  "${CARD_WEB_TEST_PACKAGES[@]}"
   wine wine32:i386 libgl1-mesa-dri:i386 libglx-mesa0:i386
 )
 
@@ -109,4 +113,22 @@ card_install_test_packages() {
     return 1
   fi
   card_install_packages "$runtime"
+}
+
+# card_configure PRESET: configures build/PRESET for a person's own build if
+# it is not configured yet, or if the tests left warnings turned into errors
+# there (a newer compiler's new warning must never stop a person's build).
+# With CARD_KEEP_BUILD_SETTINGS=1 (scripts/test packs with the build it has
+# just tested) a configured build is used as it is.
+card_configure() {
+  local preset=$1 cache=build/$1/CMakeCache.txt
+  if [ ! -f "$cache" ]; then
+    if [ "$preset" = native ]; then
+      cmake --preset native -DCARD_BUILD_TESTS=OFF -DCARD_BUILD_BENCH=OFF >/dev/null
+    else
+      cmake --preset "$preset" >/dev/null
+    fi
+  elif [ "${CARD_KEEP_BUILD_SETTINGS:-}" != 1 ] && grep -q '^CARD_WERROR:BOOL=ON$' "$cache"; then
+    cmake --preset "$preset" -DCARD_WERROR=OFF >/dev/null
+  fi
 }

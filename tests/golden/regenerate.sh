@@ -1,14 +1,14 @@
 #!/usr/bin/env bash
 # Rewrites the golden pictures from the current code, after a change of the
-# look that is meant: frames 1 and 120 at 320x200 from the default Data/, and
+# look that is meant: frames 1 and 120 at 320x200 from the default pictures (the tests' own copy), and
 # frame 60 drawn with the test's own pictures that have a top and a side.
 # Usage: tests/golden/regenerate.sh [build folder, default build/native]
 set -euo pipefail
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 BUILD=${1:-$ROOT/build/native}
 GOLDEN=$ROOT/tests/golden
-cmake --build "$BUILD" --target card-render card_data card_golden_tests >/dev/null
-"$BUILD/tools/card-render" --data "$BUILD/Data" --size 320x200 --frames 1,120 --out "$GOLDEN"
+cmake --build "$BUILD" --target card-render card_test_data card_golden_tests >/dev/null
+"$BUILD/tools/card-render" --data "$BUILD/pictures/Data" --size 320x200 --frames 1,120 --out "$GOLDEN"
 
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT

@@ -8,5 +8,5 @@ ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 BUILD=${1:-$ROOT/build/native}
 FRAMES=${2:-100000}
 MARK=${3:-10000}
-exec cmake -DCARD_RENDER="$BUILD/tools/card-render" -DCARD_DATA="$BUILD/Data" \
+exec cmake -DCARD_RENDER="$BUILD/tools/card-render" -DCARD_DATA="$BUILD/pictures/Data" \
   -DFRAMES="$FRAMES" -DMARK="$MARK" -P "$ROOT/tests/soak/CheckFlatMemory.cmake"

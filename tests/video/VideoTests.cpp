@@ -457,6 +457,11 @@ INSTANTIATE_TEST_SUITE_P(
                                      return std::vector<std::string>{"--video", scratch / "card.mp4", "--frames",
                                                                      "1-" + std::to_string(frames)};
                                  }},
+                      MemoryCase{"WebM",
+                                 [](const Scratch& scratch, int frames) {
+                                     return std::vector<std::string>{"--video", scratch / "card.webm", "--frames",
+                                                                     "1-" + std::to_string(frames)};
+                                 }},
                       MemoryCase{"Gif",
                                  [](const Scratch& scratch, int frames) {
                                      return std::vector<std::string>{"--gif", scratch / "card.gif", "--gif-frames",
@@ -511,8 +516,8 @@ TEST(Progress, OnATerminalOneLineIsRewrittenInPlace)
 {
     Scratch scratch;
     const std::string text = RunOnTerminal(ProgressRun(scratch, false));
-    EXPECT_NE(text.find("\rcard-render: "), std::string::npos) << text;
-    EXPECT_NE(text.find("40/40 frames"), std::string::npos) << text;
+    EXPECT_EQ(text.rfind("card-render: drawing " + scratch / "card.mp4", 0), 0u) << text;
+    EXPECT_NE(text.find("\rcard-render: 40/40 frames, "), std::string::npos) << text;
     EXPECT_NE(text.find("frames/s"), std::string::npos) << text;
     EXPECT_NE(text.find(" left"), std::string::npos) << text;
     EXPECT_NE(text.find("card-render: done: 40 frames"), std::string::npos) << text;

@@ -99,6 +99,33 @@ function pixelsOver(a, b, channel) {
   return over;
 }
 
+// What a person sees: the share of dark blue background, the saturated
+// pixels per sixth of the colour wheel (the star glows), and the white ones
+// (the sprites are white snowflakes).
+function describePicture(picture) {
+  let background = 0;
+  let white = 0;
+  const hues = [0, 0, 0, 0, 0, 0];
+  for (let i = 0; i < picture.data.length; i += 4) {
+    const r = picture.data[i];
+    const g = picture.data[i + 1];
+    const bl = picture.data[i + 2];
+    const max = Math.max(r, g, bl);
+    const min = Math.min(r, g, bl);
+    if (r <= 12 && g <= 12 && Math.abs(bl - 51) <= 12) ++background;
+    if (min > 200) ++white;
+    if (max - min > 60 && max > 120) {
+      let hue;
+      if (max === r) hue = ((g - bl) / (max - min) + 6) % 6;
+      else if (max === g) hue = (bl - r) / (max - min) + 2;
+      else hue = (r - g) / (max - min) + 4;
+      ++hues[Math.floor(hue) % 6];
+    }
+  }
+  const pixels = picture.width * picture.height;
+  return { backgroundShare: background / pixels, whiteShare: white / pixels, hues };
+}
+
 // A static server for one folder on 127.0.0.1, with every request recorded.
 async function serve(folder) {
   const requests = [];
@@ -130,6 +157,6 @@ function scratchFolder() {
 }
 
 module.exports = {
-  required, launch, openPage, fileUrl, waitInPage, sleep, screenshot, testPicture, readPng, pixelsOver,
+  required, launch, openPage, fileUrl, waitInPage, sleep, screenshot, testPicture, readPng, pixelsOver, describePicture,
   serve, scratchFolder,
 };

@@ -18,6 +18,8 @@ const b = require('./browser.js');
 const ShippedPage = b.required('CARD_PAGE');
 const TestPage = b.required('CARD_TEST_PAGE');
 const Golden = b.required('CARD_GOLDEN');
+const PicturesScript = b.required('CARD_PICTURES_SCRIPT');
+const { spawnSync } = require('node:child_process');
 
 // The golden pictures come from Mesa's llvmpipe; SwiftShader filters the
 // mipmapped textures and rounds the blending a little differently, so a
@@ -94,33 +96,6 @@ function litPixels(picture) {
   return lit;
 }
 
-// What a person sees: the share of dark blue background, the saturated
-// pixels per sixth of the colour wheel (the star glows), and the white ones
-// (the sprites are white snowflakes).
-function describePicture(picture) {
-  let background = 0;
-  let white = 0;
-  const hues = [0, 0, 0, 0, 0, 0];
-  for (let i = 0; i < picture.data.length; i += 4) {
-    const r = picture.data[i];
-    const g = picture.data[i + 1];
-    const bl = picture.data[i + 2];
-    const max = Math.max(r, g, bl);
-    const min = Math.min(r, g, bl);
-    if (r <= 12 && g <= 12 && Math.abs(bl - 51) <= 12) ++background;
-    if (min > 200) ++white;
-    if (max - min > 60 && max > 120) {
-      let hue;
-      if (max === r) hue = ((g - bl) / (max - min) + 6) % 6;
-      else if (max === g) hue = (bl - r) / (max - min) + 2;
-      else hue = (r - g) / (max - min) + 4;
-      ++hues[Math.floor(hue) % 6];
-    }
-  }
-  const pixels = picture.width * picture.height;
-  return { backgroundShare: background / pixels, whiteShare: white / pixels, hues };
-}
-
 describe('the test build against the golden pictures', () => {
   test('frames 1 and 120 match within the stated tolerance, and the tolerance tells them apart', async () => {
     const page = await openTestPage([1, 120], { width: 320, height: 200 });
@@ -168,7 +143,7 @@ describe('the shipped page', () => {
     await b.sleep(500);
     const second = await b.screenshot(page);
 
-    const seen = describePicture(first);
+    const seen = b.describePicture(first);
     assert.ok(seen.backgroundShare > 0.5, `mostly dark blue: ${JSON.stringify(seen)}`);
     assert.ok(seen.hues.filter((n) => n >= 30).length >= 3, `glows of several colours: ${JSON.stringify(seen)}`);
     assert.ok(seen.whiteShare > 0.001, `white sprites: ${JSON.stringify(seen)}`);
@@ -193,7 +168,7 @@ describe('the shipped page', () => {
     try {
       const page = await b.openPage(browser, server.url(path.basename(ShippedPage)), { width: 320, height: 200 });
       await b.sleep(1000);
-      const seen = describePicture(await b.screenshot(page));
+      const seen = b.describePicture(await b.screenshot(page));
       assert.ok(seen.backgroundShare > 0.5 && seen.hues.some((n) => n >= 30), JSON.stringify(seen));
       assert.deepEqual(server.requests, ['/' + path.basename(ShippedPage)]);
       assert.deepEqual(page.errors, []);
@@ -238,6 +213,26 @@ describe('Escape and Play again', () => {
     await keptFrame(page, 5);
     await page.keyboard.press('Escape');
     await b.waitInPage(page, () => !document.getElementById('play-again').hidden);
+    assert.deepEqual(page.errors, []);
+    await page.close();
+  });
+
+  test("playing again and again gives each card's WebGL context back", async () => {
+    // Chromium keeps 16 contexts alive and drops the oldest with a warning.
+    const page = await b.openPage(browser, b.fileUrl(ShippedPage));
+    const warnings = [];
+    page.on('console', (message) => {
+      if (/WebGL/.test(message.text())) warnings.push(message.text());
+    });
+    for (let play = 0; play < 18; ++play) {
+      await b.waitInPage(page, () => document.querySelector('canvas.card'));
+      await page.keyboard.press('Escape');
+      await b.waitInPage(page, () => !document.getElementById('play-again').hidden);
+      await page.click('#play-again');
+    }
+    await b.sleep(1000);
+    assert.ok(b.describePicture(await b.screenshot(page)).backgroundShare > 0.5, 'the last card plays');
+    assert.deepEqual(warnings, []);
     assert.deepEqual(page.errors, []);
     await page.close();
   });
@@ -296,6 +291,63 @@ describe('the canvas follows the window', () => {
     }
     assert.deepEqual(page.errors, []);
     await page.close();
+  });
+});
+
+// A person's own pictures put into a page without a compiler.
+describe('card-pictures.sh', () => {
+  const TestBarePage = TestPage.replace(/\.html$/, '-page.html');
+  const black = pictureFile(32, 3, () => [0, 0, 0]);
+  const own = {
+    'Star1.tex': pictureFile(32, 3, (x, y) => (Math.hypot(x - 15.5, y - 15.5) < 12 ? [255, 255, 255] : [0, 0, 0])),
+    'Star2.tex': black, 'Star3.tex': black, 'Pumaro.texa': pictureFile(32, 4, () => [0, 0, 0, 0]),
+  };
+  function folderWith(pictures) {
+    const folder = b.scratchFolder();
+    for (const [name, bytes] of Object.entries(pictures)) fs.writeFileSync(path.join(folder, name), bytes);
+    return folder;
+  }
+  function run(page, folder, out) {
+    return spawnSync('bash', [PicturesScript, page, folder, out], { encoding: 'utf8' });
+  }
+
+  test("the page it writes draws the folder's pictures, not the ones it had", async () => {
+    const folder = folderWith(own);
+    const out = path.join(folder, 'mine.html');
+    for (const page of [TestBarePage, TestPage]) {
+      const result = run(page, folder, out);
+      assert.equal(result.status, 0, result.stderr);
+      const tab = await openTestPage([30], { width: 320, height: 200 }, out);
+      const lit = litPixels(await keptFrame(tab, 30));
+      // Only the far stars of the white disc show: a few hundred pixels
+      // where the default pictures light thousands.
+      assert.ok(lit > 20 && lit < 1000, `${page}: ${lit} pixels lit`);
+      assert.deepEqual(tab.errors, []);
+      await tab.close();
+    }
+    fs.rmSync(folder, { recursive: true });
+  });
+
+  test('refuses a folder with a picture missing, naming it, and writes nothing', () => {
+    const { 'Star3.tex': _left, ...three } = own;
+    const folder = folderWith(three);
+    const out = path.join(folder, 'mine.html');
+    const result = run(TestBarePage, folder, out);
+    assert.equal(result.status, 1);
+    assert.match(result.stderr, /Star3\.tex is missing/);
+    assert.ok(!fs.existsSync(out));
+    assert.deepEqual(fs.readdirSync(folder).sort(), Object.keys(three).sort(), 'no scratch file is left');
+    fs.rmSync(folder, { recursive: true });
+  });
+
+  test('refuses a file that is not a page of the card', () => {
+    const folder = folderWith(own);
+    fs.writeFileSync(path.join(folder, 'other.html'), '<html><body>not a card</body></html>\n');
+    const result = run(path.join(folder, 'other.html'), folder, path.join(folder, 'mine.html'));
+    assert.equal(result.status, 1);
+    assert.match(result.stderr, /not a page of the card/);
+    assert.ok(!fs.existsSync(path.join(folder, 'mine.html')));
+    fs.rmSync(folder, { recursive: true });
   });
 });
 

@@ -39,12 +39,12 @@ void Progress::Start()
     started_ = shown_ = std::chrono::steady_clock::now();
     if (quiet_)
         return;
-    if (terminal_) {
+    // What is drawn goes on a line of its own, so the line redrawn in place
+    // stays short enough not to wrap (a wrapped line cannot be redrawn).
+    std::fprintf(stream_, "card-render: drawing %s\n", what_.c_str());
+    if (terminal_)
         Show();
-    } else {
-        std::fprintf(stream_, "card-render: drawing %s\n", what_.c_str());
-        std::fflush(stream_);
-    }
+    std::fflush(stream_);
 }
 
 void Progress::Show()
@@ -54,8 +54,8 @@ void Progress::Show()
     std::string left = "time left unknown";
     if (rate > 0.0)
         left = ShortDuration(double(total_ - done_) / rate) + " left";
-    std::fprintf(stream_, "\rcard-render: %s: %" PRId64 "/%" PRId64 " frames, %.1f frames/s, %s\033[K", what_.c_str(),
-                 done_, total_, rate, left.c_str());
+    std::fprintf(stream_, "\rcard-render: %" PRId64 "/%" PRId64 " frames, %.1f frames/s, %s\033[K", done_, total_, rate,
+                 left.c_str());
     std::fflush(stream_);
     lineOpen_ = true;
 }

@@ -1,7 +1,8 @@
-// The progress of a long run on stderr. On a terminal one line is rewritten
-// in place (frames done of the total, frames per second, time left); when
-// stderr is something else (a file, a pipe, a log) there is one line at the
-// start and one at the end, so logs stay short. Quiet runs say nothing.
+// The progress of a long run on stderr: a line at the start saying what is
+// drawn and one at the end; on a terminal, between them, one line rewritten
+// in place (frames done of the total, frames per second, time left). When
+// stderr is something else (a file, a pipe, a log) there are only the two
+// lines, so logs stay short. Quiet runs say nothing.
 #pragma once
 
 #include <chrono>

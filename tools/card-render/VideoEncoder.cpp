@@ -23,11 +23,14 @@ extern "C" {
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 namespace {
 
 // Fixed, not taken from the machine: the coded pictures depend on it.
 constexpr int EncoderThreads = 4;
+// More than the widest read libswscale's vector code makes past its input.
+constexpr size_t InputPadding = 64;
 
 char LastLibraryError[512];
 
@@ -89,6 +92,7 @@ struct VideoEncoder::State {
     bool headerWritten = false;
     bool vp9 = false;
     std::string path;  // the name in messages
+    std::vector<uint8_t> input;  // the RGB picture, padded for libswscale
 };
 
 VideoEncoder::~VideoEncoder()
@@ -288,7 +292,13 @@ bool VideoEncoder::Add(const RgbImage& image, std::string& problem)
         problem = "cannot write " + state_->path + ": no room for a frame: " + Reason(code);
         return false;
     }
-    const uint8_t* source[1] = {image.pixels.data()};
+    // libswscale's vector code reads a little past the end of its input, so
+    // the picture goes through a buffer with room behind it.
+    const size_t bytes = image.pixels.size();
+    if (state_->input.size() < bytes + InputPadding)
+        state_->input.assign(bytes + InputPadding, 0);
+    std::memcpy(state_->input.data(), image.pixels.data(), bytes);
+    const uint8_t* source[1] = {state_->input.data()};
     const int sourceStride[1] = {image.width * 3};
     sws_scale(state_->scaler, source, sourceStride, 0, image.height, state_->frame->data, state_->frame->linesize);
     state_->frame->pts = state_->framesAdded++;

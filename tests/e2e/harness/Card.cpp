@@ -52,10 +52,12 @@ bool FindCardProgram(Build build, CardProgram* program, std::string* reason)
                           : std::string(": make the Windows build (cmake --preset windows && cmake --build build/windows)"));
         return false;
     }
+    // The build's own copy of the default pictures, never Data/ beside the
+    // program, where someone may have put pictures of their own.
     if (program->dataDirectory.empty())
-        program->dataDirectory = (fs::path(program->executable).parent_path() / "Data").string();
+        program->dataDirectory = (fs::path(program->executable).parent_path() / "pictures" / "Data").string();
     if (!fs::is_directory(program->dataDirectory, ec)) {
-        *reason = program->dataDirectory + " does not exist: the build makes it (target card_data)";
+        *reason = program->dataDirectory + " does not exist: the build makes it (target card_test_data)";
         return false;
     }
     if (!native) {

@@ -14,7 +14,7 @@
 
 #include "FixedFunction.h"
 #include "GLFeedback.h"
-#include "OffscreenGL.h"
+#include "LayerTestContext.h"
 
 namespace {
 
@@ -78,8 +78,15 @@ Matrix4 MesaMatrix(GLenum which)
 
 class FixedFunctionAgainstMesa : public ::testing::Test {
 protected:
-    void SetUp() override { ASSERT_TRUE(gl.ok()) << gl.error(); }
-    OffscreenGL gl{64, 64};
+    void SetUp() override
+    {
+        ASSERT_TRUE(LayerTestContext().ok()) << LayerTestContext().error();
+        for (GLenum mode : {GL_MODELVIEW, GL_PROJECTION}) {
+            glMatrixMode(mode);
+            glLoadIdentity();
+        }
+        glViewport(0, 0, 64, 64);
+    }
 };
 
 TEST_F(FixedFunctionAgainstMesa, TheCardsViewIsTheSameToTheBit)

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "Mipmaps.h"
-#include "OffscreenGL.h"
+#include "LayerTestContext.h"
 
 namespace {
 
@@ -67,8 +67,7 @@ class MipmapsAgainstGlu : public ::testing::TestWithParam<PictureCase> {};
 
 TEST_P(MipmapsAgainstGlu, EveryLevelHoldsTheSameBytes)
 {
-    OffscreenGL gl(16, 16);
-    ASSERT_TRUE(gl.ok()) << gl.error();
+    ASSERT_TRUE(LayerTestContext().ok()) << LayerTestContext().error();
     const PictureCase& c = GetParam();
     const std::vector<uint8_t> texels = TestPicture(c.width, c.height, c.channels);
     const std::vector<MipmapLevel> expected = GluLevels(texels, c.width, c.height, c.channels);

@@ -1,0 +1,18 @@
+# Run by cpack after it has staged the Windows package: with
+# -D CARD_PACKAGE_PICTURES=FOLDER (scripts/pack does that) the four pictures
+# of FOLDER take the place of the default ones, so the zip carries a person's
+# own card. Only the four files the card reads are taken.
+if(NOT CARD_PACKAGE_PICTURES)
+  return()
+endif()
+set(card_staged_data "${CPACK_TEMPORARY_DIRECTORY}/Data")
+if(NOT IS_DIRECTORY "${card_staged_data}")
+  message(FATAL_ERROR "the staged package has no Data folder (${card_staged_data})")
+endif()
+foreach(name Star1.tex Star2.tex Star3.tex Pumaro.texa)
+  if(NOT EXISTS "${CARD_PACKAGE_PICTURES}/${name}" OR IS_DIRECTORY "${CARD_PACKAGE_PICTURES}/${name}")
+    message(FATAL_ERROR "${CARD_PACKAGE_PICTURES}/${name} is missing")
+  endif()
+  file(COPY_FILE "${CARD_PACKAGE_PICTURES}/${name}" "${card_staged_data}/${name}")
+endforeach()
+message(STATUS "Pictures from ${CARD_PACKAGE_PICTURES}")
