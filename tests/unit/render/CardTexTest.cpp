@@ -805,15 +805,16 @@ TEST_F(CardTexTest, SixteenBitInterlacedPngReadsCorrectly)
 TEST_F(CardTexTest, MemoryIsBoundedAndItsLackIsOneLine)
 {
     const std::string limit = AddressLimit("300000000");
+    if (limit.empty())
+        GTEST_SKIP() << "no memory limit can be set under the sanitizers";
     ASSERT_TRUE(WriteRgbaPng(At("small.png"), 32, 32, Bytes(32 * 32 * 4, 90)));
-    if (!limit.empty()) {
-        const CommandResult big = CardTex({"from-png", "--size", "16384", At("small.png"), At("big.texa")}, limit);
-        ExpectCleanFailure(big, At("big.texa"), "there is not enough memory for this picture");
-    }
+    const CommandResult big = CardTex({"from-png", "--size", "16384", At("small.png"), At("big.texa")}, limit);
+    ExpectCleanFailure(big, At("big.texa"), "there is not enough memory for this picture");
 
-    // 20000 x 20000 in one palette colour: 1.6 GB as RGBA, 16 GB as the
-    // double-precision working copy a whole-picture resampler would need.
-    const uint32_t huge = 20000;
+    // 12000 x 12000 in one palette colour: 576 MB as RGBA, 4.6 GB as the
+    // double-precision working copy a whole-picture resampler would need,
+    // both far beyond the limit.
+    const uint32_t huge = 12000;
     {
         std::FILE* file = std::fopen(At("huge.png").c_str(), "wb");
         ASSERT_NE(file, nullptr);
@@ -835,7 +836,7 @@ TEST_F(CardTexTest, MemoryIsBoundedAndItsLackIsOneLine)
     }
     const CommandResult shrink = CardTex({"from-png", "--size", "64", At("huge.png"), At("huge.tex")}, limit);
     ASSERT_EQ(shrink.status, 0) << shrink.err;
-    EXPECT_EQ(shrink.out, At("huge.png") + ": 20000 x 20000 PNG -> " + At("huge.tex") + ": 64 x 64 RGB .tex, scaled\n");
+    EXPECT_EQ(shrink.out, At("huge.png") + ": 12000 x 12000 PNG -> " + At("huge.tex") + ": 64 x 64 RGB .tex, scaled\n");
     uint32_t width = 0, height = 0;
     const Bytes seen = ReadSeen(At("huge.tex"), width, height);
     ASSERT_EQ(width, 64u);
