@@ -536,6 +536,16 @@ TEST(Progress, OffATerminalOneLineAtTheStartAndOneAtTheEnd)
     EXPECT_TRUE(run.out.empty()) << run.out;
 }
 
+TEST(Progress, AGifRunReportsTheClipsFramesOnceThoughItDrawsThemTwice)
+{
+    Scratch scratch;
+    const ProgramResult run = RunProgram({CardRender, "--data", DataFolder, "--size", "64x64", "--gif",
+                                          scratch / "card.gif", "--gif-frames", "1-12", "--gif-step", "3"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.err.find("2 passes"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("\ncard-render: done: 12 frames in "), std::string::npos) << run.err;
+}
+
 TEST(Progress, QuietSaysNothingOnATerminalOrOffIt)
 {
     Scratch scratch;

@@ -253,7 +253,7 @@ int main(int argc, char** argv)
     const int64_t lastFrame = options.LastFrame();
     const bool twoPasses = !gifPath.empty();
     Progress progress(stderr, isatty(2) == 1, options.quiet, DescribeRun(options, lastFrame),
-                      (twoPasses ? options.gifLast : 0) + lastFrame);
+                      (twoPasses ? options.gifLast : 0) + lastFrame, lastFrame);
     progress.Start();
     int64_t framesDrawn = 0;
     auto failed = [&](const std::string& reason) {

@@ -15,13 +15,20 @@ RgbImage ReadColourBuffer(int32_t width, int32_t height)
     image.width = width;
     image.height = height;
     image.pixels.resize(size_t(width) * size_t(height) * 3);
-    std::vector<uint8_t> upsideDown(image.pixels.size());
     // Tightly packed rows; a pack setting does not touch what is drawn.
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(0, 0, width, height, GL_RGB, GL_UNSIGNED_BYTE, upsideDown.data());
+    glReadPixels(0, 0, width, height, GL_RGB, GL_UNSIGNED_BYTE, image.pixels.data());
+    // OpenGL's rows run bottom up; turned upright in place, a row at a time,
+    // so a large frame is held once.
     const size_t row = size_t(width) * 3;
-    for (int32_t y = 0; y < height; ++y)
-        std::memcpy(&image.pixels[size_t(y) * row], &upsideDown[size_t(height - 1 - y) * row], row);
+    std::vector<uint8_t> spare(row);
+    for (int32_t top = 0, bottom = height - 1; top < bottom; ++top, --bottom) {
+        uint8_t* a = &image.pixels[size_t(top) * row];
+        uint8_t* b = &image.pixels[size_t(bottom) * row];
+        std::memcpy(spare.data(), a, row);
+        std::memcpy(a, b, row);
+        std::memcpy(b, spare.data(), row);
+    }
     return image;
 }
 

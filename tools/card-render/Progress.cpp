@@ -24,8 +24,9 @@ std::string ShortDuration(double seconds)
     return text;
 }
 
-Progress::Progress(std::FILE* stream, bool terminal, bool quiet, const std::string& what, int64_t total)
-    : stream_(stream), terminal_(terminal), quiet_(quiet), what_(what), total_(total)
+Progress::Progress(std::FILE* stream, bool terminal, bool quiet, const std::string& what, int64_t total,
+                   int64_t clipFrames)
+    : stream_(stream), terminal_(terminal), quiet_(quiet), what_(what), total_(total), clipFrames_(clipFrames)
 {
 }
 
@@ -77,13 +78,13 @@ void Progress::Finish()
     if (quiet_)
         return;
     const double elapsed = Elapsed();
-    const double rate = elapsed > 0.0 ? double(done_) / elapsed : 0.0;
+    const double rate = elapsed > 0.0 ? double(clipFrames_) / elapsed : 0.0;
     if (terminal_) {
         Show();
         std::fputc('\n', stream_);
         lineOpen_ = false;
     }
-    std::fprintf(stream_, "card-render: done: %" PRId64 " frames in %s (%.1f frames/s)\n", done_,
+    std::fprintf(stream_, "card-render: done: %" PRId64 " frames in %s (%.1f frames/s)\n", clipFrames_,
                  ShortDuration(elapsed).c_str(), rate);
     std::fflush(stream_);
 }

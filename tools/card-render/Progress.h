@@ -13,8 +13,11 @@
 class Progress {
 public:
     // what: the run in a few words, e.g. "card.mp4, 600 frames at 1920x1080".
-    // total: the frames that will be drawn, over every pass.
-    Progress(std::FILE* stream, bool terminal, bool quiet, const std::string& what, int64_t total);
+    // total: the frames that will be drawn, over every pass. clipFrames:
+    // the frames of the run itself (a GIF's, counted once however many
+    // passes draw them), which the line at the end reports.
+    Progress(std::FILE* stream, bool terminal, bool quiet, const std::string& what, int64_t total,
+             int64_t clipFrames);
 
     void Start();
     // done: frames drawn so far, over every pass. Redraws the line at most
@@ -32,6 +35,7 @@ private:
     bool quiet_;
     std::string what_;
     int64_t total_;
+    int64_t clipFrames_;
     int64_t done_ = 0;
     bool lineOpen_ = false;
     std::chrono::steady_clock::time_point started_;

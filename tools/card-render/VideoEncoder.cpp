@@ -19,6 +19,7 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include <algorithm>
 #include <cctype>
 #include <cstdarg>
 #include <cstdio>
@@ -31,6 +32,9 @@ namespace {
 constexpr int EncoderThreads = 4;
 // More than the widest read libswscale's vector code makes past its input.
 constexpr size_t InputPadding = 64;
+// The picture's last rows, which are converted from a copy with that room
+// behind it (an even number: each pair of rows makes one row of colour).
+constexpr int TailRows = 2;
 
 char LastLibraryError[512];
 
@@ -92,7 +96,7 @@ struct VideoEncoder::State {
     bool headerWritten = false;
     bool vp9 = false;
     std::string path;  // the name in messages
-    std::vector<uint8_t> input;  // the RGB picture, padded for libswscale
+    std::vector<uint8_t> input;  // the picture's last rows, padded for libswscale
 };
 
 VideoEncoder::~VideoEncoder()
@@ -292,15 +296,22 @@ bool VideoEncoder::Add(const RgbImage& image, std::string& problem)
         problem = "cannot write " + state_->path + ": no room for a frame: " + Reason(code);
         return false;
     }
-    // libswscale's vector code reads a little past the end of its input, so
-    // the picture goes through a buffer with room behind it.
-    const size_t bytes = image.pixels.size();
-    if (state_->input.size() < bytes + InputPadding)
-        state_->input.assign(bytes + InputPadding, 0);
-    std::memcpy(state_->input.data(), image.pixels.data(), bytes);
-    const uint8_t* source[1] = {state_->input.data()};
+    // libswscale's vector code reads a little past the end of each input row.
+    // Within the picture that lands in the next row; only the last rows go
+    // through a small buffer with room behind it, so the frame is not copied.
     const int sourceStride[1] = {image.width * 3};
-    sws_scale(state_->scaler, source, sourceStride, 0, image.height, state_->frame->data, state_->frame->linesize);
+    const int tail = std::min(image.height, TailRows);
+    const int head = image.height - tail;
+    if (head > 0) {
+        const uint8_t* source[1] = {image.pixels.data()};
+        sws_scale(state_->scaler, source, sourceStride, 0, head, state_->frame->data, state_->frame->linesize);
+    }
+    const size_t tailBytes = size_t(tail) * size_t(sourceStride[0]);
+    if (state_->input.size() < tailBytes + InputPadding)
+        state_->input.assign(tailBytes + InputPadding, 0);
+    std::memcpy(state_->input.data(), image.pixels.data() + size_t(head) * size_t(sourceStride[0]), tailBytes);
+    const uint8_t* source[1] = {state_->input.data()};
+    sws_scale(state_->scaler, source, sourceStride, head, tail, state_->frame->data, state_->frame->linesize);
     state_->frame->pts = state_->framesAdded++;
     code = avcodec_send_frame(c, state_->frame);
     if (code >= 0)
