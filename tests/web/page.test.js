@@ -53,6 +53,18 @@ async function keptFrame(page, frame) {
   return b.testPicture(await page.evaluate((f) => window.cardTestPictures[f], frame));
 }
 
+// Waits until the card plays: its program has made its window on the canvas,
+// listens to the page's keys and has hidden the cursor. The canvas is in the
+// page from the start, while the program is still being compiled; a key
+// pressed before its window exists goes nowhere (as before a desktop
+// program's window exists), and its drawing buffer is not yet sized.
+function cardPlays(page) {
+  return b.waitInPage(page, () => {
+    const canvas = document.querySelector('canvas.card');
+    return canvas !== null && getComputedStyle(canvas).cursor === 'none';
+  });
+}
+
 function goldenPicture(frame) {
   return b.readPng(path.join(Golden, `frame-${String(frame).padStart(6, '0')}.png`));
 }
@@ -180,8 +192,7 @@ describe('the shipped page', () => {
 
   test('the first click asks for full screen, and the cursor is hidden over the card', async () => {
     const page = await b.openPage(browser, b.fileUrl(ShippedPage));
-    await b.waitInPage(page, () => document.querySelector('canvas.card') &&
-                                   getComputedStyle(document.querySelector('canvas.card')).cursor === 'none');
+    await cardPlays(page);
     await page.mouse.click(100, 100);
     await b.waitInPage(page, () => document.fullscreenElement !== null);
     // Leaving full screen does not end the card.
@@ -225,7 +236,7 @@ describe('Escape and Play again', () => {
       if (/WebGL/.test(message.text())) warnings.push(message.text());
     });
     for (let play = 0; play < 18; ++play) {
-      await b.waitInPage(page, () => document.querySelector('canvas.card'));
+      await cardPlays(page);
       await page.keyboard.press('Escape');
       await b.waitInPage(page, () => !document.getElementById('play-again').hidden);
       await page.click('#play-again');
@@ -276,7 +287,7 @@ describe('the canvas follows the window', () => {
       const kept = await page.evaluate(() => Object.values(window.cardTestPictures)[0]);
       return [kept.width, kept.height];
     };
-    await b.waitInPage(page, () => document.querySelector('canvas.card'));
+    await cardPlays(page);
     assert.deepEqual(await size(), [320, 200]);
     for (const [width, height, scale] of [[480, 270, 1], [300, 400, 2]]) {
       await page.setViewport({ width, height, deviceScaleFactor: scale });
