@@ -1,19 +1,14 @@
 // One frame per WM_PAINT, back to back: the window is never validated, so a
 // paint is always due and the loop draws again as soon as nothing else is
 // queued. The scene advances by the measured time of the frame before.
-#include <GL/gl.h>
-
-#include "Scene.h"
 #include "Shell.h"
 
 ShellState TheShell;
 
 LRESULT RunFrame()
 {
-    glClearColor(0.0f, 0.0f, 0.2f, 0.0f);
-    glClear(GL_COLOR_BUFFER_BIT);
-    UpdateScene(TheShell.FrameDelta);
-    DrawScene();
+    // Clear, update by the frame time measured last, draw; then present.
+    RunCardFrame(TheCard, TheShell.FrameDelta, GetTickCount());
     SwapBuffers(WindowDC);
 
     LARGE_INTEGER now;

@@ -1,8 +1,9 @@
 // Finding the picture folder through the platform (working directory,
-// program path, attributes) and loading the card's pictures from it.
+// program path, attributes) and starting the card from it.
+#include "Shell.h"
+
 #include "PictureFolder.h"
 
-#include "TextureSetLoad.h"
 #include "Win32Api.h"
 
 #ifndef CARD_INSTALLED_PICTURES
@@ -10,34 +11,6 @@
 #endif
 
 namespace {
-
-bool IsSeparator(char c) { return c == '/' || c == '\\'; }
-
-std::string Join(const std::string& folder, const std::string& name, char separator)
-{
-    if (!folder.empty() && IsSeparator(folder.back()))
-        return folder + name;
-    return folder + separator + name;
-}
-
-// folder + relative, with each leading ".." taking off one folder of `folder`.
-std::string Resolve(std::string folder, const std::string& relative, char separator)
-{
-    size_t at = 0;
-    while (relative.compare(at, 3, "../") == 0) {
-        const size_t last = folder.find_last_of("/\\");
-        if (last != std::string::npos && last > 0 && last + 1 < folder.size())
-            folder.erase(last);
-        else if (last != std::string::npos)
-            folder.erase(last + 1); // at the root: stay there
-        at += 3;
-    }
-    std::string rest = relative.substr(at);
-    for (char& c : rest)
-        if (c == '/')
-            c = separator;
-    return Join(folder, rest, separator);
-}
 
 std::string WorkingDirectory()
 {
@@ -72,52 +45,13 @@ bool IsFolder(const std::string& path)
 
 } // namespace
 
-PictureFolderChoice ChoosePictureFolder(const std::string& workingDirectory, const std::string& programPath,
-                                        const std::string& installedFolder,
-                                        const std::function<bool(const std::string&)>& isFolder)
-{
-    PictureFolderChoice choice;
-    const size_t last = programPath.find_last_of("/\\");
-    const char separator = last == std::string::npos ? '/' : programPath[last];
-
-    // As always: Data relative to the working directory, named relatively so
-    // that a bad picture is reported as Data/<name>.
-    choice.tried.push_back(Join(workingDirectory, "Data", separator));
-    if (isFolder("Data")) {
-        choice.folder = "Data";
-        return choice;
-    }
-    if (last == std::string::npos)
-        return choice;
-    const std::string programFolder = programPath.substr(0, last == 0 ? 1 : last);
-    std::vector<std::string> elsewhere = {Join(programFolder, "Data", separator)};
-    if (!installedFolder.empty())
-        elsewhere.push_back(Resolve(programFolder, installedFolder, separator));
-    for (const std::string& folder : elsewhere) {
-        bool seen = false;
-        for (const std::string& t : choice.tried)
-            seen = seen || t == folder;
-        if (seen)
-            continue;
-        choice.tried.push_back(folder);
-        if (isFolder(folder)) {
-            choice.folder = folder;
-            return choice;
-        }
-    }
-    return choice;
-}
-
-bool LoadCardPictures(std::string& problems)
+bool StartCardFromPictureFolder(Card& card, std::string& problems)
 {
     const PictureFolderChoice choice =
         ChoosePictureFolder(WorkingDirectory(), ProgramPath(), CARD_INSTALLED_PICTURES, IsFolder);
-    if (!choice.folder.empty() && LoadTextureSet(choice.folder, problems))
+    std::string loadProblems;
+    if (!choice.folder.empty() && StartCard(card, choice.folder, loadProblems))
         return true;
-    if (choice.folder.empty())
-        problems = "There is no Data folder with the card's pictures (Star1.tex, Star2.tex, Star3.tex, Pumaro.texa).";
-    problems += "\nFolders looked in for the pictures:";
-    for (const std::string& folder : choice.tried)
-        problems += "\n" + folder;
+    problems = PictureFolderProblems(choice, loadProblems);
     return false;
 }

@@ -3,19 +3,13 @@
 // the order the rest of the program relies on.
 #include <string>
 
-#include "Fireworks.h"
-#include "Scene.h"
 #include "Shell.h"
-#include "PictureFolder.h"
-#include "TextureSetLoad.h"
-#include "View.h"
 
 HDC WindowDC = nullptr;
 HGLRC RenderContext = nullptr;
+Card TheCard;
 
 namespace {
-
-bool SceneInitialised = false;
 
 // The one box of a start-up that cannot bind OpenGL: which step failed, and
 // the system's own reason when it gives one. Read right after the failing
@@ -82,34 +76,29 @@ LRESULT StartUp(HWND window)
         return -1;
     }
 
-    SetupView();
-
-    // A picture that cannot be read is never drawn with: say once what is
-    // wrong with every file, and where the pictures were looked for, and
-    // refuse the window.
+    // The view, the pictures and the scene. A picture that cannot be read
+    // is never drawn with: say once what is wrong with every file, and where
+    // the pictures were looked for, and refuse the window.
     std::string problems;
-    if (!LoadCardPictures(problems)) {
+    if (!StartCardFromPictureFolder(TheCard, problems)) {
         MessageBoxA(nullptr, problems.c_str(), "Error", MB_OK);
         TheShell.StartupProblemShown = true;
         return -1;
     }
-
-    InitScene();
-    SceneInitialised = true;
 
     // The card has always asked for a 0 ms delay, below the 1 ms that Windows
     // accepts, so this gives 0 and no timer runs; the request stays as it is,
     // since the frames never depended on it.
     TheShell.FrameTimerId = timeSetEvent(0, 0, FrameTimerCallback, 0, TIME_PERIODIC);
     ShowCursor(FALSE);
-    TheScene.LastBurstTick = GetTickCount();
+    StartBurstClock(TheCard, GetTickCount());
 
     LARGE_INTEGER counter;
     QueryPerformanceFrequency(&counter);
     TheShell.CounterFrequency = counter.QuadPart;
     QueryPerformanceCounter(&counter);
     TheShell.PreviousCounter = counter.QuadPart;
-    TheShell.FrameDelta = 1.0f / 60.0f;
+    TheShell.FrameDelta = FirstFrameDelta;
     return 0;
 }
 
@@ -117,11 +106,7 @@ LRESULT TearDown()
 {
     timeKillEvent(TheShell.FrameTimerId);
     TheShell.FrameTimerId = 0;
-    if (SceneInitialised) {
-        ReleaseScene();
-        SceneInitialised = false;
-    }
-    DeleteTextureSet();
+    StopCard(TheCard);
     if (RenderContext) {
         wglMakeCurrent(nullptr, nullptr);
         wglDeleteContext(RenderContext);

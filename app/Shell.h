@@ -7,6 +7,9 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+
+#include "Card.h"
 
 #include "Win32Api.h"
 
@@ -22,7 +25,7 @@ extern HGLRC RenderContext;
 // clock, the frame timer and the start-up-problem flag. ShellState{} is the
 // state before start-up, so a test starts again with TheShell = ShellState{}.
 struct ShellState {
-    float FrameDelta = 1.0f / 60.0f; // seconds between the two latest swaps; 1/60 at first
+    float FrameDelta = FirstFrameDelta; // seconds between the two latest swaps; 1/60 at first
     int64_t CounterFrequency = 0;    // performance-counter ticks per second
     int64_t PreviousCounter = 0;     // counter reading right after the latest swap
     UINT FrameTimerId = 0;           // the periodic timer (0: refused), killed at teardown
@@ -31,6 +34,14 @@ struct ShellState {
     bool StartupProblemShown = false;
 };
 extern ShellState TheShell;
+
+// The card the window shows, from start-up to teardown.
+extern Card TheCard;
+
+// Picks the picture folder (asking the platform where the program and its
+// working directory are) and starts the card from it; false, with every
+// problem and the folders looked in, when there is nothing to draw with.
+bool StartCardFromPictureFolder(Card& card, std::string& problems);
 
 LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 

@@ -19,7 +19,6 @@
 #include "MemoryReport.h"
 #include "OffscreenGL.h"
 #include "Scene.h"
-#include "TextureSetLoad.h"
 
 namespace {
 
@@ -34,7 +33,7 @@ double Seconds(Clock::duration elapsed)
 }
 
 std::string DataFolder = CARD_DEFAULT_DATA;
-DrivenCard Card;
+DrivenCard Driven;
 FloorScene Floor;
 int64_t FloorCapturedAtFrame = -1;
 FeedbackCount SceneFeedback, FloorFeedback;
@@ -42,13 +41,13 @@ FeedbackCount SceneFeedback, FloorFeedback;
 // Steady running: past the first launches, with at least two bursts shown.
 void RunUntilSteady()
 {
-    while (Card.framesDone < 240 || ShownBurstCount() < 2)
-        Card.RunFrame();
+    while (Driven.framesDone < 240 || ShownBurstCount(Driven.card.scene) < 2)
+        Driven.RunFrame();
 }
 
 void DrawSceneOnly(const void*)
 {
-    DrawScene();
+    DrawScene(Driven.card.scene, Driven.card.textures, Driven.card.axes);
 }
 
 void DrawFloorOnly(const void* floor)
@@ -59,8 +58,8 @@ void DrawFloorOnly(const void* floor)
 void CaptureFloor()
 {
     RunUntilSteady();
-    Floor.Capture();
-    FloorCapturedAtFrame = Card.framesDone;
+    Floor.Capture(Driven.card);
+    FloorCapturedAtFrame = Driven.framesDone;
     SceneFeedback = CountFeedback(DrawSceneOnly, nullptr);
     FloorFeedback = CountFeedback(DrawFloorOnly, &Floor);
 }
@@ -69,8 +68,8 @@ void BM_UpdateScene(benchmark::State& state)
 {
     RunUntilSteady();
     for (auto _ : state)
-        Card.UpdateOnly();
-    state.counters["bursts"] = ShownBurstCount();
+        Driven.UpdateOnly();
+    state.counters["bursts"] = ShownBurstCount(Driven.card.scene);
 }
 
 // DrawScene and the floor draw the same frozen frame, taking turns within
@@ -79,7 +78,7 @@ void BM_UpdateScene(benchmark::State& state)
 // time. glFinish makes the rasterising part of each figure.
 void BM_DrawSceneAndFloor(benchmark::State& state)
 {
-    if (Card.framesDone != FloorCapturedAtFrame) {
+    if (Driven.framesDone != FloorCapturedAtFrame) {
         state.SkipWithError("the scene moved after the floor was captured");
         return;
     }
@@ -91,7 +90,7 @@ void BM_DrawSceneAndFloor(benchmark::State& state)
     double sceneSeconds = 0.0, floorSeconds = 0.0;
     for (auto _ : state) {
         const auto t0 = Clock::now();
-        DrawScene();
+        DrawScene(Driven.card.scene, Driven.card.textures, Driven.card.axes);
         glFinish();
         const auto t1 = Clock::now();
         Floor.Draw();
@@ -104,7 +103,7 @@ void BM_DrawSceneAndFloor(benchmark::State& state)
     state.counters["floor_ms"] = benchmark::Counter(floorSeconds * 1e3, benchmark::Counter::kAvgIterations);
     state.counters["ratio"] = floorSeconds > 0 ? sceneSeconds / floorSeconds : 0.0;
     state.counters["quads"] = double(Floor.QuadCount());
-    state.counters["bursts"] = ShownBurstCount();
+    state.counters["bursts"] = ShownBurstCount(Driven.card.scene);
 }
 
 // card-render's own frame (clear, update, draw, finish) against the least a
@@ -115,9 +114,9 @@ void BM_WholeFrameAndClearOnly(benchmark::State& state)
     double frameSeconds = 0.0, clearSeconds = 0.0;
     for (auto _ : state) {
         const auto t0 = Clock::now();
-        Card.RunFrame();
+        Driven.RunFrame();
         const auto t1 = Clock::now();
-        glClearColor(0.0f, 0.0f, 0.2f, 0.0f);
+        glClearColor(CardClearColour.red, CardClearColour.green, CardClearColour.blue, CardClearColour.alpha);
         glClear(GL_COLOR_BUFFER_BIT);
         glFinish();
         const auto t2 = Clock::now();
@@ -135,15 +134,14 @@ void BM_StartUpToFirstFrame(benchmark::State& state)
 {
     for (auto _ : state) {
         state.PauseTiming();
-        Card.Stop();
-        TheScene = Scene{};
+        Driven.Stop();
         std::string problems;
         state.ResumeTiming();
-        if (!Card.Start(DataFolder, problems)) {
+        if (!Driven.Start(DataFolder, problems)) {
             state.SkipWithError(problems.c_str());
             return;
         }
-        Card.RunFrame();
+        Driven.RunFrame();
     }
 }
 
@@ -242,7 +240,7 @@ int main(int argc, char** argv)
         return 1;
     }
     std::string problems;
-    if (!Card.Start(DataFolder, problems)) {
+    if (!Driven.Start(DataFolder, problems)) {
         std::fprintf(stderr, "%s\n", problems.c_str());
         return 1;
     }
@@ -251,7 +249,7 @@ int main(int argc, char** argv)
     TableReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     PrintTable(reporter);
-    Card.Stop();
+    Driven.Stop();
     benchmark::Shutdown();
     return 0;
 }

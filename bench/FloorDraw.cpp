@@ -1,4 +1,4 @@
-// Capturing the scene's quads from TheScene's records, with the corner and
+// Capturing the scene's quads from the card's records, with the corner and
 // opacity arithmetic of the billboard and trail code, and drawing them back.
 #include "FloorDraw.h"
 
@@ -18,10 +18,13 @@ void StoreCorner(FloorQuad& quad, int i, Vec3 p)
     quad.corner[i][2] = p.z;
 }
 
+// The card's billboard axes while Capture runs.
+BillboardAxes Axes;
+
 void AddBillboard(FloorGroup& group, Vec3 centre, float halfSize, Vec3 colour, float alpha)
 {
-    const Vec3 right(SavedViewMatrix[0], SavedViewMatrix[4], SavedViewMatrix[8]);
-    const Vec3 up(SavedViewMatrix[1], SavedViewMatrix[5], SavedViewMatrix[9]);
+    const Vec3 right = Axes.right;
+    const Vec3 up = Axes.up;
     FloorQuad quad;
     quad.colour[0] = colour.x;
     quad.colour[1] = colour.y;
@@ -60,18 +63,19 @@ FloorGroup LayerGroup(const StarLayer<Count>& layer, GLuint texture)
 
 } // namespace
 
-void FloorScene::Capture()
+void FloorScene::Capture(const Card& card)
 {
     groups.clear();
+    Axes = card.axes;
 
     FloorGroup sprites;
-    sprites.texture = Textures.sprite;
+    sprites.texture = card.textures.sprite;
     sprites.alphaBlend = true;
     sprites.primitive = GL_QUADS;
     sprites.texCoords = SpriteTexCoords;
-    const float spinAngle = TheScene.SceneTime * 30.0f;
+    const float spinAngle = card.scene.SceneTime * 30.0f;
     static const GLfloat axes[3][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
-    for (const TumblingSprite& sprite : TheScene.sprites) {
+    for (const TumblingSprite& sprite : card.scene.sprites) {
         // The sprite's own translate and turn, taken from GL once here so
         // the loop below sends world positions with no matrix work at all.
         GLfloat m[16];
@@ -94,14 +98,14 @@ void FloorScene::Capture()
     }
     groups.push_back(std::move(sprites));
 
-    groups.push_back(LayerGroup(TheScene.nearLayer, Textures.star3));
-    groups.push_back(LayerGroup(TheScene.middleLayer, Textures.star2));
-    groups.push_back(LayerGroup(TheScene.farLayer, Textures.star1));
+    groups.push_back(LayerGroup(card.scene.nearLayer, card.textures.star3));
+    groups.push_back(LayerGroup(card.scene.middleLayer, card.textures.star2));
+    groups.push_back(LayerGroup(card.scene.farLayer, card.textures.star1));
 
     FloorGroup bursts;
-    bursts.texture = Textures.star1;
+    bursts.texture = card.textures.star1;
     bursts.texCoords = StripTexCoords;
-    for (const FireworkBurst& burst : TheScene.bursts) {
+    for (const FireworkBurst& burst : card.scene.bursts) {
         if (!(burst.age < burst.lifetime))
             continue;
         for (int32_t i = 0; i < burst.sparkCount; ++i)

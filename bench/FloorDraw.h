@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "Card.h"
+
 struct FloorQuad {
     GLfloat colour[4];
     GLfloat corner[4][3];   // in the order the scene sends them
@@ -24,9 +26,9 @@ struct FloorGroup {
 struct FloorScene {
     std::vector<FloorGroup> groups;
 
-    // Takes every quad of the scene as it stands (SavedViewMatrix set, a
-    // context current for the sprite matrices).
-    void Capture();
+    // Takes every quad of the card's scene as it stands (a context current
+    // for the sprite matrices).
+    void Capture(const Card& card);
     void Draw() const;
     int64_t QuadCount() const;
 };

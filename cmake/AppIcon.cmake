@@ -20,7 +20,7 @@ endforeach()
 add_custom_command(
   OUTPUT ${CARD_ICON_PNGS}
   COMMAND ${CMAKE_COMMAND} -E make_directory ${CARD_ICON_DIR}
-  COMMAND ${card_tex_command} to-png ${CARD_DEFAULT_PICTURES_DIR}/Pumaro.texa ${CARD_ICON_DIR}/sprite.png
+  COMMAND ${card_tex_command} to-png ${CARD_DEFAULT_PICTURES_DIR}/${CARD_SPRITE_PICTURE} ${CARD_ICON_DIR}/sprite.png
   ${card_icon_commands}
   # The default sprite comes from card-tex: made again whenever card-tex is.
   DEPENDS card_data ${card_tex_depends}

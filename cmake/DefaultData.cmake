@@ -11,7 +11,6 @@
 # there, so a picture a person puts in it is never written over.
 set(CARD_DEFAULT_PICTURES_DIR ${CMAKE_BINARY_DIR}/pictures/Data)
 set(CARD_TEST_DATA_DIR ${CARD_DEFAULT_PICTURES_DIR})
-set(CARD_PICTURE_NAMES Star1.tex Star2.tex Star3.tex Pumaro.texa)
 set(CARD_DEFAULT_PICTURE_FILES)
 foreach(name IN LISTS CARD_PICTURE_NAMES)
   list(APPEND CARD_DEFAULT_PICTURE_FILES ${CARD_DEFAULT_PICTURES_DIR}/${name})

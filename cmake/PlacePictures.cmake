@@ -1,6 +1,6 @@
 # cmake -DFROM=DIR -DTO=DIR -DRECORD=DIR -P PlacePictures.cmake
 #
-# Copies the card's four pictures from FROM into TO, but only where TO has no
+# Copies the card's pictures (card/pictures.txt) from FROM into TO, but only where TO has no
 # file of that name, or where TO's file is byte for byte the copy this script
 # put there last time (kept in RECORD). Any other file in TO is someone's own
 # picture and stays as it is.
@@ -10,8 +10,9 @@ foreach(var FROM TO RECORD)
     message(FATAL_ERROR "PlacePictures.cmake needs -D${var}=...")
   endif()
 endforeach()
+include("${CMAKE_CURRENT_LIST_DIR}/CardPictures.cmake")
 file(MAKE_DIRECTORY "${TO}" "${RECORD}")
-foreach(name Star1.tex Star2.tex Star3.tex Pumaro.texa)
+foreach(name IN LISTS CARD_PICTURE_NAMES)
   set(target "${TO}/${name}")
   set(record "${RECORD}/${name}")
   file(SHA256 "${FROM}/${name}" default_hash)

@@ -5,15 +5,16 @@
 
 #include <GL/gl.h>
 
-float SavedViewMatrix[16];
-
-void DrawBillboard(Vec3 centre, float halfSize)
+BillboardAxes AxesOf(const float (&savedViewMatrix)[16])
 {
-    // Rows of the upper-left 3x3 block, used unnormalised: the view's
-    // horizontal scale shows in the billboard's width on purpose.
-    const float* m = SavedViewMatrix;
-    const Vec3 right(m[0], m[4], m[8]);
-    const Vec3 up(m[1], m[5], m[9]);
+    const float* m = savedViewMatrix;
+    return {Vec3(m[0], m[4], m[8]), Vec3(m[1], m[5], m[9])};
+}
+
+void DrawBillboard(const BillboardAxes& axes, Vec3 centre, float halfSize)
+{
+    const Vec3 right = axes.right;
+    const Vec3 up = axes.up;
 
     const Vec3 lowerLeft = centre + ((-right) - up) * halfSize;
     const Vec3 lowerRight = centre + (right - up) * halfSize;

@@ -6,8 +6,6 @@
 
 #include "TextureFile.h"
 
-TextureSet Textures;
-
 namespace {
 
 GLuint LoadTexture(const char* path, int bytesPerTexel, GLenum format, std::string* problem)

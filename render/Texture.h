@@ -1,5 +1,5 @@
 // Turns the card's picture files into mipmapped OpenGL textures, and binds and
-// deletes them by name. The start-up loads four of them into Textures.
+// deletes them by name. The card keeps its four names in a TextureSet.
 #pragma once
 
 #include <GL/gl.h>
@@ -13,8 +13,6 @@ struct TextureSet {
     GLuint star3 = 0;
     GLuint sprite = 0;
 };
-
-extern TextureSet Textures;
 
 // Load a .tex (RGB) or .texa (RGBA) file into a new texture with its whole
 // mipmap chain; the new texture is left bound to GL_TEXTURE_2D. The caller

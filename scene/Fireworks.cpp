@@ -7,7 +7,6 @@
 #include <utility>
 
 #include "Random.h"
-#include "TickSource.h"
 
 namespace {
 
@@ -56,13 +55,13 @@ void FireworkBurst::Update(float frameDelta)
                              static_cast<double>(frameDelta) * static_cast<double>(ageRate));
 }
 
-void FireworkBurst::Draw() const
+void FireworkBurst::Draw(const BillboardAxes& axes) const
 {
     if (!(age < lifetime)) {
         return;
     }
     for (const Spark& spark : sparks) {
-        spark.particle.Draw();
+        spark.particle.Draw(axes);
     }
 }
 
@@ -80,9 +79,9 @@ void FireworkBurst::Release()
     std::vector<Spark>().swap(sparks);
 }
 
-void LaunchBurst(BurstList& bursts, uint32_t& lastBurstTick)
+void LaunchBurst(BurstList& bursts, uint32_t& lastBurstTick, uint32_t tickCount)
 {
-    const uint32_t now = ReadTickCount();
+    const uint32_t now = tickCount;
     // Unsigned difference: right across the counter's wrap to 0.
     if (static_cast<uint32_t>(now - lastBurstTick) <= LaunchIntervalMs) {
         return;
@@ -133,10 +132,10 @@ void UpdateBursts(BurstList& bursts, float frameDelta)
     }
 }
 
-void DrawBursts(const BurstList& bursts)
+void DrawBursts(const BurstList& bursts, const BillboardAxes& axes)
 {
     for (const FireworkBurst& burst : bursts) {
-        burst.Draw();
+        burst.Draw(axes);
     }
 }
 

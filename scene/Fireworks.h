@@ -37,7 +37,7 @@ struct FireworkBurst {
 
     void Init(BurstParams params);
     void Update(float frameDelta);
-    void Draw() const;
+    void Draw(const BillboardAxes& axes) const;
     bool IsAlive() const;
     void Release();
 };
@@ -45,12 +45,13 @@ struct FireworkBurst {
 // Bursts by value in launch order, oldest first.
 using BurstList = std::vector<FireworkBurst>;
 
-// Appends one burst when ReadTickCount() - lastBurstTick (mod 2^32) > 800,
-// and then sets lastBurstTick to that reading.
-void LaunchBurst(BurstList& bursts, uint32_t& lastBurstTick);
+// Appends one burst when tickCount - lastBurstTick (mod 2^32) > 800, and
+// then sets lastBurstTick to tickCount: the millisecond tick count of the
+// frame, which the caller reads.
+void LaunchBurst(BurstList& bursts, uint32_t& lastBurstTick, uint32_t tickCount);
 // Releases and removes every burst that is no longer alive, in one pass.
 void RemoveDeadBursts(BurstList& bursts);
 void UpdateBursts(BurstList& bursts, float frameDelta);
-void DrawBursts(const BurstList& bursts);
+void DrawBursts(const BurstList& bursts, const BillboardAxes& axes);
 // Frees every burst's sparks; the emptied records stay in the list.
 void ReleaseBursts(BurstList& bursts);

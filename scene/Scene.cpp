@@ -4,64 +4,60 @@
 
 #include <GL/gl.h>
 
-#include "Texture.h"
-
-Scene TheScene;
-
-void InitScene()
+void InitScene(Scene& scene)
 {
-    InitLayer(TheScene.nearLayer);
-    InitLayer(TheScene.middleLayer);
-    InitLayer(TheScene.farLayer);
-    for (TumblingSprite& sprite : TheScene.sprites) {
+    InitLayer(scene.nearLayer);
+    InitLayer(scene.middleLayer);
+    InitLayer(scene.farLayer);
+    for (TumblingSprite& sprite : scene.sprites) {
         PlaceSprite(sprite);
     }
 }
 
-void UpdateScene(float frameDelta)
+void UpdateScene(Scene& scene, float frameDelta, uint32_t tickCount)
 {
-    TheScene.SceneTime = TheScene.SceneTime + 4.0f * frameDelta;
+    scene.SceneTime = scene.SceneTime + 4.0f * frameDelta;
     const float fallStep = 0.5f * frameDelta;
 
-    UpdateLayer(TheScene.nearLayer, fallStep, TheScene.SceneTime);
-    UpdateLayer(TheScene.middleLayer, fallStep, TheScene.SceneTime);
-    UpdateLayer(TheScene.farLayer, fallStep, TheScene.SceneTime);
+    UpdateLayer(scene.nearLayer, fallStep, scene.SceneTime);
+    UpdateLayer(scene.middleLayer, fallStep, scene.SceneTime);
+    UpdateLayer(scene.farLayer, fallStep, scene.SceneTime);
 
-    LaunchBurst(TheScene.bursts, TheScene.LastBurstTick);
-    RemoveDeadBursts(TheScene.bursts);
-    UpdateBursts(TheScene.bursts, frameDelta);
+    LaunchBurst(scene.bursts, scene.LastBurstTick, tickCount);
+    RemoveDeadBursts(scene.bursts);
+    UpdateBursts(scene.bursts, frameDelta);
 
-    for (TumblingSprite& sprite : TheScene.sprites) {
+    for (TumblingSprite& sprite : scene.sprites) {
         UpdateSprite(sprite, fallStep);
     }
 }
 
-void DrawScene()
+void DrawScene(const Scene& scene, const TextureSet& textures, const BillboardAxes& axes)
 {
     // Sprites first with ordinary alpha blending, then everything that glows
     // is added on top, so no sprite ever hides a star or a spark.
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    BindTexture(Textures.sprite);
-    const float spinAngle = TheScene.SceneTime * 30.0f;
-    for (const TumblingSprite& sprite : TheScene.sprites) {
+    BindTexture(textures.sprite);
+    const float spinAngle = scene.SceneTime * 30.0f;
+    for (const TumblingSprite& sprite : scene.sprites) {
         DrawSprite(sprite, spinAngle);
     }
 
     glBlendFunc(GL_SRC_ALPHA, GL_ONE);
-    BindTexture(Textures.star3);
-    DrawLayer(TheScene.nearLayer);
-    BindTexture(Textures.star2);
-    DrawLayer(TheScene.middleLayer);
-    BindTexture(Textures.star1);
-    DrawLayer(TheScene.farLayer);
-    BindTexture(Textures.star1);
-    DrawBursts(TheScene.bursts);
+    BindTexture(textures.star3);
+    DrawLayer(scene.nearLayer, axes);
+    BindTexture(textures.star2);
+    DrawLayer(scene.middleLayer, axes);
+    BindTexture(textures.star1);
+    DrawLayer(scene.farLayer, axes);
+    BindTexture(textures.star1);
+    DrawBursts(scene.bursts, axes);
 }
 
-void ReleaseScene()
+void ReleaseScene(Scene& scene)
 {
-    ReleaseBursts(TheScene.bursts);
-    ReleaseLayer(TheScene.farLayer);
-    ReleaseLayer(TheScene.middleLayer);
-    ReleaseLayer(TheScene.nearLayer);
+    ReleaseBursts(scene.bursts);
+    ReleaseLayer(scene.farLayer);
+    ReleaseLayer(scene.middleLayer);
+    ReleaseLayer(scene.nearLayer);
 }

@@ -1,13 +1,18 @@
-// The one Scene: three star layers, fifty sprites, the firework bursts and the
+// The Scene: three star layers, fifty sprites, the firework bursts and the
 // animation clock, with the order in which they are set up, moved, drawn and
-// released. TheScene has static storage; Scene{} is its start state, and
-// every history is owned, so a test starts again with
-//     TheScene = Scene{};
-//     InitScene();
+// released. Scene{} is its start state and every history is owned, so a
+// scene is started again with
+//     scene = Scene{};
+//     InitScene(scene);
+// The card owns the one Scene the programs draw (card/Card.h).
 #pragma once
 
+#include <cstdint>
+
+#include "Billboard.h"
 #include "Fireworks.h"
 #include "StarLayer.h"
+#include "Texture.h"
 #include "TumblingSprite.h"
 
 struct Scene {
@@ -17,17 +22,17 @@ struct Scene {
     TumblingSprite sprites[50];
     BurstList bursts;
     float SceneTime = 0.0f;
-    // Tick count of the latest firework launch; the shell sets it at start-up.
+    // Tick count of the latest firework launch; set when the card's burst
+    // clock starts, renewed by every launch.
     uint32_t LastBurstTick = 0;
 };
 
-extern Scene TheScene;
-
 // 1,350 draws: near, middle and far stars, then the sprites.
-void InitScene();
-void UpdateScene(float frameDelta);
+void InitScene(Scene& scene);
+// tickCount: the millisecond tick count of this frame (the fireworks' clock).
+void UpdateScene(Scene& scene, float frameDelta, uint32_t tickCount);
 // Needs a current context with 2D texturing and blending enabled.
-void DrawScene();
-// Frees every spark and star history (the window's teardown); the emptied
-// burst records stay in the list.
-void ReleaseScene();
+void DrawScene(const Scene& scene, const TextureSet& textures, const BillboardAxes& axes);
+// Frees every spark and star history; the emptied burst records stay in
+// the list.
+void ReleaseScene(Scene& scene);

@@ -73,10 +73,10 @@ void UpdateLayer(StarLayer<Count>& layer, float fallStep, float sceneTime)
 }
 
 template <int32_t Count>
-void DrawLayer(const StarLayer<Count>& layer)
+void DrawLayer(const StarLayer<Count>& layer, const BillboardAxes& axes)
 {
     for (int32_t i = 0; i < Count; ++i) {
-        layer.stars[i].particle.Draw();
+        layer.stars[i].particle.Draw(axes);
     }
 }
 
@@ -91,7 +91,7 @@ void ReleaseLayer(StarLayer<Count>& layer)
 #define CARD_STAR_LAYER_BUILD(N)                                             \
     template void InitLayer<N>(StarLayer<N>&);                               \
     template void UpdateLayer<N>(StarLayer<N>&, float, float);               \
-    template void DrawLayer<N>(const StarLayer<N>&);                         \
+    template void DrawLayer<N>(const StarLayer<N>&, const BillboardAxes&);   \
     template void ReleaseLayer<N>(StarLayer<N>&);                            \
     template void SpawnStar<N>(const StarLayer<N>&, FallingStar&);           \
     template void RespawnStar<N>(const StarLayer<N>&, FallingStar&);

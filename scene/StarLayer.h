@@ -28,7 +28,7 @@ struct StarLayer {
 
 template <int32_t Count> void InitLayer(StarLayer<Count>& layer);
 template <int32_t Count> void UpdateLayer(StarLayer<Count>& layer, float fallStep, float sceneTime);
-template <int32_t Count> void DrawLayer(const StarLayer<Count>& layer);
+template <int32_t Count> void DrawLayer(const StarLayer<Count>& layer, const BillboardAxes& axes);
 template <int32_t Count> void ReleaseLayer(StarLayer<Count>& layer);
 // Six draws: y, x, blue, green, red, half-size.
 template <int32_t Count> void SpawnStar(const StarLayer<Count>& layer, FallingStar& star);
@@ -39,7 +39,7 @@ template <int32_t Count> void RespawnStar(const StarLayer<Count>& layer, Falling
 #define CARD_STAR_LAYER_EXTERN(N)                                                   \
     extern template void InitLayer<N>(StarLayer<N>&);                               \
     extern template void UpdateLayer<N>(StarLayer<N>&, float, float);               \
-    extern template void DrawLayer<N>(const StarLayer<N>&);                         \
+    extern template void DrawLayer<N>(const StarLayer<N>&, const BillboardAxes&);   \
     extern template void ReleaseLayer<N>(StarLayer<N>&);                            \
     extern template void SpawnStar<N>(const StarLayer<N>&, FallingStar&);           \
     extern template void RespawnStar<N>(const StarLayer<N>&, FallingStar&);

@@ -58,7 +58,7 @@ void TrailParticle::ClearHistory()
     historyCount = 0;
 }
 
-void TrailParticle::Draw() const
+void TrailParticle::Draw(const BillboardAxes& axes) const
 {
     const int32_t n = historyCount;
     if (n > 0) {
@@ -67,11 +67,11 @@ void TrailParticle::Draw() const
             const float fade = static_cast<float>(
                 (1.0 - static_cast<double>(k) * static_cast<double>(step)) * static_cast<double>(alpha));
             glColor4f(colour.x, colour.y, colour.z, fade);
-            DrawBillboard(history[k - 1], halfSize);
+            DrawBillboard(axes, history[k - 1], halfSize);
         }
     }
     glColor4f(colour.x, colour.y, colour.z, alpha);
-    DrawBillboard(position, halfSize);
+    DrawBillboard(axes, position, halfSize);
 }
 
 void TrailParticle::ReleaseHistory()

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "Billboard.h"
 #include "Vec3.h"
 
 struct TrailParticle {
@@ -31,7 +32,7 @@ struct TrailParticle {
     void PushHistory();
     void ClearHistory();
     // historyCount + 1 billboards with the current colour set per quad.
-    void Draw() const;
+    void Draw(const BillboardAxes& axes) const;
     // Gives the storage back; harmless on a particle that holds none.
     void ReleaseHistory();
 };

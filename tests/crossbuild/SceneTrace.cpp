@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "DrivenTickCount.h"
 #include "Fireworks.h"
 #include "Scene.h"
 
@@ -57,7 +56,7 @@ struct Digest {
     }
 };
 
-uint64_t SceneDigest()
+uint64_t SceneDigest(const Scene& TheScene)
 {
     Digest d;
     d.Float(TheScene.SceneTime);
@@ -86,25 +85,25 @@ uint64_t SceneDigest()
 
 } // namespace
 
+Scene TheScene;
+
 int main()
 {
     uint32_t tick = 4294960000u; // wraps a few seconds in
-    SetDrivenTickCount(tick);
     TheScene.LastBurstTick = tick;
-    InitScene();
+    InitScene(TheScene);
     // Frame times from 4 ms to about 40 ms, the way a real run wobbles,
     // plus the odd long pause.
     for (int frame = 1; frame <= 3000; ++frame) {
         float frameDelta = static_cast<float>(0.004 + 0.036 * ((frame * 7919) % 1000) / 1000.0);
         if (frame % 997 == 0)
             frameDelta = 2.5f;
-        UpdateScene(frameDelta);
+        UpdateScene(TheScene, frameDelta, tick);
         tick += static_cast<uint32_t>(frameDelta * 1000.0f);
-        SetDrivenTickCount(tick);
         if (frame % 250 == 0)
-            std::printf("frame %d %016llx bursts %u\n", frame, static_cast<unsigned long long>(SceneDigest()),
+            std::printf("frame %d %016llx bursts %u\n", frame, static_cast<unsigned long long>(SceneDigest(TheScene)),
                         static_cast<unsigned>(TheScene.bursts.size()));
     }
-    ReleaseScene();
+    ReleaseScene(TheScene);
     return 0;
 }

@@ -19,7 +19,7 @@
 #include "RandomState.h"
 #include "RunProgram.h"
 #include "Scene.h"
-#include "TextureSetLoad.h"
+#include "CardPictures.h"
 
 namespace fs = std::filesystem;
 
@@ -375,13 +375,13 @@ TEST(StartingArrangement, FrameOneShowsTheStarsWhereTheSceneHoldsThem)
     std::string problems;
     ASSERT_TRUE(card.Start(DataFolder, problems)) << problems;
     card.UpdateOnly();
-    ASSERT_TRUE(TheScene.bursts.empty()) << "no burst may be launched in the first frame";
+    const Scene& scene = card.card.scene;
+    ASSERT_TRUE(scene.bursts.empty()) << "no burst may be launched in the first frame";
 
-    const Hits nearHits = CountHits(TheScene.nearLayer, frame);
-    const Hits middleHits = CountHits(TheScene.middleLayer, frame);
-    const Hits farHits = CountHits(TheScene.farLayer, frame);
+    const Hits nearHits = CountHits(scene.nearLayer, frame);
+    const Hits middleHits = CountHits(scene.middleLayer, frame);
+    const Hits farHits = CountHits(scene.farLayer, frame);
     card.Stop();
-    TheScene = Scene{};
 
     // Every star in view must show where the scene holds it, down to the far
     // ones of about a pixel.
@@ -502,8 +502,9 @@ TEST(CardRenderData, NamesTheFilesOfTheFolderGivenAndWritesNothing)
     {
         OffscreenGL context(16, 16);
         ASSERT_TRUE(context.ok()) << context.error();
-        EXPECT_FALSE(LoadTextureSet(mine, expected));
-        DeleteTextureSet();
+        TextureSet textures;
+        EXPECT_FALSE(LoadTextureSet(mine, textures, expected));
+        DeleteTextureSet(textures);
     }
     const ProgramResult run =
         RunProgram({CardRender, "--data", mine, "--size", "64x64", "--frames", "1", "--out", scratch / "out"});

@@ -279,7 +279,6 @@ int main(int argc, char** argv)
         // Back to the start: the same scene, the same draws (the sequence
         // from its first value, as at start-up), the same clock.
         card.Stop();
-        TheScene = Scene{};
         RestartRandomSequence();
         if (!card.Start(options.dataFolder, problem))
             return failed(problem);
@@ -319,14 +318,14 @@ int main(int argc, char** argv)
                 return failed(problem);
         }
         if (!options.memoryAt.empty()) {
-            const MemoryFigures figures = ReadMemoryFigures();
+            const MemoryFigures figures = ReadMemoryFigures(card.card.scene);
             peakHeap = std::max(peakHeap, figures.heapInUseBytes);
             peakScene = std::max(peakScene, figures.sceneBytes);
             if (Listed(options.memoryAt, frame))
                 std::printf("frame %" PRId64 ": peak RSS %" PRId64 " kB, RSS %" PRId64 " kB, heap in use %" PRId64
                             " B (peak %" PRId64 " B), scene %" PRId64 " B (peak %" PRId64 " B), %d bursts shown\n",
                             frame, figures.peakResidentKiB, figures.residentKiB, figures.heapInUseBytes, peakHeap,
-                            figures.sceneBytes, peakScene, ShownBurstCount());
+                            figures.sceneBytes, peakScene, ShownBurstCount(card.card.scene));
             std::fflush(stdout);
         }
         progress.Update(++framesDrawn);

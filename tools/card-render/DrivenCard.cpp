@@ -1,33 +1,22 @@
-// The driven card: the program's start-up steps that concern the picture,
-// and its frame, with time taken from the frame count.
+// The driven card: the card's start, frame and stop, with time taken from
+// the frame count.
 #include "DrivenCard.h"
 
 #include <GL/gl.h>
 
-#include "DrivenTickCount.h"
-#include "Fireworks.h"
-#include "Scene.h"
-#include "TextureSetLoad.h"
-#include "View.h"
-
 bool DrivenCard::Start(const std::string& dataFolder, std::string& problems)
 {
-    SetupView();
-    if (!LoadTextureSet(dataFolder, problems)) {
-        DeleteTextureSet();
-        return false;
-    }
-    InitScene();
-    SetDrivenTickCount(DrivenStartTick);
-    TheScene.LastBurstTick = DrivenStartTick;
     framesDone = 0;
+    if (!StartCard(card, dataFolder, problems))
+        return false;
+    StartBurstClock(card, DrivenStartTick);
     return true;
 }
 
 float DrivenCard::NextFrameDelta() const
 {
     if (framesDone == 0)
-        return 1.0f / 60.0f;
+        return FirstFrameDelta;
     return static_cast<float>(1.0 / static_cast<double>(framesPerSecond));
 }
 
@@ -41,25 +30,20 @@ uint32_t DrivenCard::NextFrameTick() const
 
 void DrivenCard::RunFrame()
 {
-    SetDrivenTickCount(NextFrameTick());
-    const float frameDelta = NextFrameDelta();
-    glClearColor(0.0f, 0.0f, 0.2f, 0.0f);
-    glClear(GL_COLOR_BUFFER_BIT);
-    UpdateScene(frameDelta);
-    DrawScene();
+    RunCardFrame(card, NextFrameDelta(), NextFrameTick());
+    // glFinish stands in for the buffer swap.
     glFinish();
     ++framesDone;
 }
 
 void DrivenCard::UpdateOnly()
 {
-    SetDrivenTickCount(NextFrameTick());
-    UpdateScene(NextFrameDelta());
+    AdvanceCard(card, NextFrameDelta(), NextFrameTick());
     ++framesDone;
 }
 
 void DrivenCard::Stop()
 {
-    ReleaseScene();
-    DeleteTextureSet();
+    StopCard(card);
+    card.scene = Scene{};
 }

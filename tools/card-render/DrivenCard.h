@@ -1,10 +1,12 @@
-// The card driven by a fixed frame time instead of the wall clock: the same
-// view, textures, scene and frame as the program, with a tick count that
-// advances with the frames, so every run draws exactly the same pictures.
+// The card driven by a fixed frame time instead of the wall clock: the
+// card's own start, frame and stop, with a frame time and a tick count that
+// advance with the frames, so every run draws exactly the same pictures.
 #pragma once
 
 #include <cstdint>
 #include <string>
+
+#include "Card.h"
 
 // The tick count the scene sees before the first frame; any fixed value
 // will do, since the fireworks only look at differences.
@@ -13,11 +15,11 @@ constexpr uint32_t DrivenStartTick = 1000;
 struct DrivenCard {
     int32_t framesPerSecond = 60;
     int64_t framesDone = 0;
+    Card card;
 
-    // Needs a current context. Sets the view, loads the pictures from
-    // dataFolder, builds the scene and sets the burst clock as the
-    // program's start-up does. False (with the problems) when the pictures
-    // cannot be used; nothing else has been started then.
+    // Needs a current context. Starts the card from dataFolder and its
+    // burst clock at DrivenStartTick. False (with the problems) when the
+    // pictures cannot be used; nothing else has been started then.
     bool Start(const std::string& dataFolder, std::string& problems);
 
     // The frame time the next frame advances by: 1/60 for the first frame,
@@ -33,6 +35,6 @@ struct DrivenCard {
     // Only the update of one frame, with the clock advanced (no drawing).
     void UpdateOnly();
 
-    // ReleaseScene and the texture deletes of the program's teardown.
+    // Stops the card and leaves a fresh scene for the next Start.
     void Stop();
 };

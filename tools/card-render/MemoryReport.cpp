@@ -23,31 +23,31 @@ int64_t LayerBytes(const StarLayer<Count>& layer)
 
 } // namespace
 
-int64_t SceneHeapBytes()
+int64_t SceneHeapBytes(const Scene& scene)
 {
-    int64_t bytes = int64_t(TheScene.bursts.capacity()) * int64_t(sizeof(FireworkBurst));
-    for (const FireworkBurst& burst : TheScene.bursts) {
+    int64_t bytes = int64_t(scene.bursts.capacity()) * int64_t(sizeof(FireworkBurst));
+    for (const FireworkBurst& burst : scene.bursts) {
         bytes += int64_t(burst.sparks.capacity()) * int64_t(sizeof(Spark));
         for (const Spark& spark : burst.sparks)
             if (spark.particle.history)
                 bytes += int64_t(spark.particle.historyCapacity) * int64_t(sizeof(Vec3));
     }
-    bytes += LayerBytes(TheScene.nearLayer);
-    bytes += LayerBytes(TheScene.middleLayer);
-    bytes += LayerBytes(TheScene.farLayer);
+    bytes += LayerBytes(scene.nearLayer);
+    bytes += LayerBytes(scene.middleLayer);
+    bytes += LayerBytes(scene.farLayer);
     return bytes;
 }
 
-int32_t ShownBurstCount()
+int32_t ShownBurstCount(const Scene& scene)
 {
     int32_t shown = 0;
-    for (const FireworkBurst& burst : TheScene.bursts)
+    for (const FireworkBurst& burst : scene.bursts)
         if (burst.age < burst.lifetime)
             ++shown;
     return shown;
 }
 
-MemoryFigures ReadMemoryFigures()
+MemoryFigures ReadMemoryFigures(const Scene& scene)
 {
     MemoryFigures figures;
     if (std::FILE* status = std::fopen("/proc/self/status", "r")) {
@@ -63,6 +63,6 @@ MemoryFigures ReadMemoryFigures()
     }
     const struct mallinfo2 heap = mallinfo2();
     figures.heapInUseBytes = int64_t(heap.uordblks + heap.hblkhd);
-    figures.sceneBytes = SceneHeapBytes();
+    figures.sceneBytes = SceneHeapBytes(scene);
     return figures;
 }

@@ -71,7 +71,7 @@ protected:
     static void StartAgain()
     {
         HeadlessReset();
-        TheScene = Scene{};
+        TheCard = Card{};
         TheShell = ShellState{};
     }
 
@@ -100,18 +100,18 @@ TEST_F(ShellTest, StartUpSetsTheFixedViewAndTheFirstFrameAdvancesBySixtiethOfASe
 
     HeadlessSetSwapHook([&](unsigned swap) {
         if (swap == 1) {
-            std::memcpy(seen.savedView, SavedViewMatrix, sizeof seen.savedView);
+            std::memcpy(seen.savedView, TheCard.SavedViewMatrix, sizeof seen.savedView);
             seen.texture2D = glIsEnabled(GL_TEXTURE_2D);
             seen.blend = glIsEnabled(GL_BLEND);
             seen.depthTest = glIsEnabled(GL_DEPTH_TEST);
             glGetFloatv(GL_PROJECTION_MATRIX, seen.projection);
             glGetIntegerv(GL_MATRIX_MODE, &seen.matrixMode);
             glGetIntegerv(GL_VIEWPORT, seen.viewport);
-            seen.sceneTimeAfterFirstFrame = TheScene.SceneTime;
+            seen.sceneTimeAfterFirstFrame = TheCard.scene.SceneTime;
             if (const auto window = CardWindow())
                 seen.windowRect = window->rect;
             seen.cursorVisible = HeadlessCursorVisible();
-            seen.lastBurstTick = TheScene.LastBurstTick;
+            seen.lastBurstTick = TheCard.scene.LastBurstTick;
             seen.tickAtFirstSwap = GetTickCount();
         }
         if (swap == 3)
@@ -157,8 +157,8 @@ TEST_F(ShellTest, StartUpSetsTheFixedViewAndTheFirstFrameAdvancesBySixtiethOfASe
     // teardown gave everything back.
     EXPECT_EQ(HeadlessSwapCount(), 3u);
     EXPECT_TRUE(HeadlessMessageBoxes().empty());
-    EXPECT_EQ(Textures.star1, 0u);
-    EXPECT_EQ(Textures.sprite, 0u);
+    EXPECT_EQ(TheCard.textures.star1, 0u);
+    EXPECT_EQ(TheCard.textures.sprite, 0u);
     EXPECT_EQ(RenderContext, nullptr);
     EXPECT_FALSE(HeadlessCursorVisible()); // never shown again
 }
@@ -230,7 +230,7 @@ TEST_F(ShellTest, SystemCloseRequestsEndTheCardLikeEscape)
         EXPECT_EQ(RunCard(), 0);
         EXPECT_EQ(HeadlessSwapCount(), 2u);
         EXPECT_EQ(RenderContext, nullptr);
-        EXPECT_EQ(Textures.star3, 0u);
+        EXPECT_EQ(TheCard.textures.star3, 0u);
     }
 }
 
@@ -251,7 +251,7 @@ TEST_F(ShellTest, FailedClassRegistrationShowsOneBoxAndEndsWithZero)
     EXPECT_EQ(boxes[0].caption, "Error");
     EXPECT_EQ(CardWindow(), nullptr);
     EXPECT_EQ(HeadlessSwapCount(), 0u);
-    EXPECT_EQ(Textures.star1, 0u);
+    EXPECT_EQ(TheCard.textures.star1, 0u);
     EXPECT_EQ(CurrentRandomState(), randomBefore); // no scene was built
 }
 
@@ -273,10 +273,10 @@ TEST_F(ShellTest, BadPicturesAreNamedInOneBoxAndNothingIsDrawn)
     EXPECT_EQ(HeadlessSwapCount(), 0u);
     EXPECT_EQ(CardWindow(), nullptr);
     EXPECT_TRUE(HeadlessCursorVisible());
-    EXPECT_EQ(Textures.star1, 0u);
-    EXPECT_EQ(Textures.star3, 0u);
+    EXPECT_EQ(TheCard.textures.star1, 0u);
+    EXPECT_EQ(TheCard.textures.star3, 0u);
     EXPECT_EQ(RenderContext, nullptr);
-    EXPECT_EQ(TheScene.nearLayer.stars[0].particle.historyCapacity, 0); // scene never built
+    EXPECT_EQ(TheCard.scene.nearLayer.stars[0].particle.historyCapacity, 0); // scene never built
 }
 
 // OpenGL that cannot start, refused at each step in turn: one box says
@@ -306,7 +306,7 @@ TEST_F(ShellTest, EachRefusedOpenGLStepShowsOneBoxAndGivesEverythingBack)
     for (const Case& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.step));
         HeadlessReset();
-        TheScene = Scene{};
+        TheCard = Card{};
         TheShell = ShellState{};
         HeadlessRefuseGLStep(c.step, c.reason);
         const uint32_t randomBefore = CurrentRandomState();
@@ -321,8 +321,8 @@ TEST_F(ShellTest, EachRefusedOpenGLStepShowsOneBoxAndGivesEverythingBack)
         EXPECT_EQ(HeadlessSwapCount(), 0u);
         EXPECT_EQ(HeadlessCursorCount(), 0);
         EXPECT_TRUE(HeadlessCursorVisible());
-        EXPECT_EQ(Textures.star1, 0u);
-        EXPECT_EQ(Textures.sprite, 0u);
+        EXPECT_EQ(TheCard.textures.star1, 0u);
+        EXPECT_EQ(TheCard.textures.sprite, 0u);
         EXPECT_EQ(CurrentRandomState(), randomBefore); // no scene was built
         EXPECT_EQ(RenderContext, nullptr);
         EXPECT_EQ(WindowDC, nullptr);
@@ -340,7 +340,7 @@ TEST_F(ShellTest, TeardownGivesBackTheContextsExactlyOnce)
     for (bool badPicture : {false, true}) {
         SCOPED_TRACE(badPicture ? "bad picture" : "Escape");
         HeadlessReset();
-        TheScene = Scene{};
+        TheCard = Card{};
         if (badPicture)
             fs::resize_file(workDirectory_ / "Data/Star3.tex", 10);
         HeadlessGiveBacks during{-1, -1, -1};

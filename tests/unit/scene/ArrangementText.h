@@ -38,15 +38,15 @@ void AppendLayerText(std::string& out, const char* name, const StarLayer<N>& lay
     }
 }
 
-// TheScene's stars (near, middle, far) and sprites, 225 lines.
-inline std::string ArrangementText()
+// The scene's stars (near, middle, far) and sprites, 225 lines.
+inline std::string ArrangementText(const Scene& scene)
 {
     std::string out;
-    AppendLayerText(out, "near", TheScene.nearLayer);
-    AppendLayerText(out, "middle", TheScene.middleLayer);
-    AppendLayerText(out, "far", TheScene.farLayer);
+    AppendLayerText(out, "near", scene.nearLayer);
+    AppendLayerText(out, "middle", scene.middleLayer);
+    AppendLayerText(out, "far", scene.farLayer);
     for (int i = 0; i < 50; ++i) {
-        const TumblingSprite& s = TheScene.sprites[i];
+        const TumblingSprite& s = scene.sprites[i];
         out += ArrangementLine("sprite", i,
                                {s.position.y, s.position.x, s.halfSize, static_cast<float>(s.axis), s.phase,
                                 s.direction});

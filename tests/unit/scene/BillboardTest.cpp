@@ -19,7 +19,7 @@ std::vector<FeedbackVertex> DrawAndRecord(Vec3 centre, float halfSize)
 {
     GLFeedback feedback;
     feedback.Start();
-    DrawBillboard(centre, halfSize);
+    DrawBillboard(TestAxes, centre, halfSize);
     const std::vector<FeedbackItem> polygons = Polygons(feedback.Stop());
     EXPECT_FALSE(feedback.overflowed());
     EXPECT_EQ(polygons.size(), 2u);
@@ -102,8 +102,8 @@ TEST_F(BillboardTest, SetsNoColourOfItsOwn)
 
 TEST_F(BillboardTest, CurrentMatrixMovesTheSquareButNotItsAxes)
 {
-    float savedBefore[16];
-    std::memcpy(savedBefore, SavedViewMatrix, sizeof savedBefore);
+    unsigned char savedBefore[sizeof(BillboardAxes)];
+    std::memcpy(savedBefore, &TestAxes, sizeof savedBefore);
 
     // Twice as large and shifted by (1, 2): both exact, so the corners must be
     // exactly 2 * corner + (1, 2) of the card-view square, not a square built
@@ -118,7 +118,7 @@ TEST_F(BillboardTest, CurrentMatrixMovesTheSquareButNotItsAxes)
     glLoadIdentity();
     const std::vector<FeedbackVertex> again = DrawAndRecord(Vec3(0, 0, 0), 1.0f);
     ExpectCorners(again, BillboardCases[0].corners);
-    EXPECT_EQ(std::memcmp(savedBefore, SavedViewMatrix, sizeof savedBefore), 0);
+    EXPECT_EQ(std::memcmp(savedBefore, &TestAxes, sizeof savedBefore), 0);
 }
 
 }  // namespace

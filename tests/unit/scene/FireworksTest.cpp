@@ -46,9 +46,9 @@ TEST_F(FireworksTest, LaunchNeedsStrictlyMoreThan800MsAcrossTheWrap)
         ReleaseBursts(list);
         list.clear();
         lastBurstTick = c.last;
-        SetDrivenTickCount(c.now);
+        TestTick = c.now;
         RestartRandomSequence();
-        LaunchBurst(list, lastBurstTick);
+        LaunchBurst(list, lastBurstTick, TestTick);
         EXPECT_EQ(list.size(), c.launches ? 1u : 0u);
         EXPECT_EQ(lastBurstTick, c.launches ? c.now : c.last);
         EXPECT_EQ(DrawsSinceRestart(), c.launches ? 155 : 0);
@@ -60,42 +60,42 @@ TEST_F(FireworksTest, FirstBurstOnlyAfter800MsAndOneBurstAfterALongPause)
     lastBurstTick = 10000;  // as the shell sets it at start-up
     int frame = 0;
     for (uint32_t tick = 10000; tick <= 10800; tick += 16, ++frame) {
-        SetDrivenTickCount(tick);
-        LaunchBurst(list, lastBurstTick);
+        TestTick = tick;
+        LaunchBurst(list, lastBurstTick, TestTick);
     }
     EXPECT_TRUE(list.empty()) << "no burst in the first 800 ms (" << frame << " frames)";
-    SetDrivenTickCount(10801);
-    LaunchBurst(list, lastBurstTick);
+    TestTick = 10801;
+    LaunchBurst(list, lastBurstTick, TestTick);
     EXPECT_EQ(list.size(), 1u);
 
     // A pause of several seconds between two frames: one burst, not several.
-    SetDrivenTickCount(17000);
-    LaunchBurst(list, lastBurstTick);
-    LaunchBurst(list, lastBurstTick);
+    TestTick = 17000;
+    LaunchBurst(list, lastBurstTick, TestTick);
+    LaunchBurst(list, lastBurstTick, TestTick);
     EXPECT_EQ(list.size(), 2u);
     EXPECT_EQ(lastBurstTick, 17000u);
-    SetDrivenTickCount(17800);
-    LaunchBurst(list, lastBurstTick);
+    TestTick = 17800;
+    LaunchBurst(list, lastBurstTick, TestTick);
     EXPECT_EQ(list.size(), 2u);
-    SetDrivenTickCount(17801);
-    LaunchBurst(list, lastBurstTick);
+    TestTick = 17801;
+    LaunchBurst(list, lastBurstTick, TestTick);
     EXPECT_EQ(list.size(), 3u);
 }
 
 TEST_F(FireworksTest, LaunchFrameDrawsCentreColourAndVelocitiesInOrder)
 {
-    InitScene();
+    InitScene(TestScene);
     // Mid-box, so no star or sprite re-enters in this frame: the only draws
     // of the update are the launch's.
-    for (FallingStar& star : TheScene.nearLayer.stars) star.basePosition.y = 0.0f;
-    for (FallingStar& star : TheScene.middleLayer.stars) star.basePosition.y = 0.0f;
-    for (FallingStar& star : TheScene.farLayer.stars) star.basePosition.y = 0.0f;
-    for (TumblingSprite& sprite : TheScene.sprites) sprite.position.y = 0.0f;
-    SetDrivenTickCount(801);
+    for (FallingStar& star : TestScene.nearLayer.stars) star.basePosition.y = 0.0f;
+    for (FallingStar& star : TestScene.middleLayer.stars) star.basePosition.y = 0.0f;
+    for (FallingStar& star : TestScene.farLayer.stars) star.basePosition.y = 0.0f;
+    for (TumblingSprite& sprite : TestScene.sprites) sprite.position.y = 0.0f;
+    TestTick = 801;
     RestartRandomSequence();
-    UpdateScene(SixtiethSecond);
-    ASSERT_EQ(TheScene.bursts.size(), 1u);
-    const FireworkBurst& burst = TheScene.bursts[0];
+    UpdateScene(TestScene, SixtiethSecond, TestTick);
+    ASSERT_EQ(TestScene.bursts.size(), 1u);
+    const FireworkBurst& burst = TestScene.bursts[0];
     // Five values for the centre and colour, then three for each of the 50
     // velocities: 155 in all, starting from the restarted sequence's first.
     ASSERT_EQ(DrawsSinceRestart(), 155);
@@ -151,8 +151,8 @@ TEST_F(FireworksTest, LaunchFrameDrawsCentreColourAndVelocitiesInOrder)
 TEST_F(FireworksTest, ManyLaunchesStayInRange)
 {
     for (uint32_t i = 1; i <= 300; ++i) {
-        SetDrivenTickCount(i * 801);
-        LaunchBurst(list, lastBurstTick);
+        TestTick = i * 801;
+        LaunchBurst(list, lastBurstTick, TestTick);
     }
     ASSERT_EQ(list.size(), 300u);
     const float top = 1.5f + 1e-6f;  // k = 1000 may land one unit past the end
@@ -212,7 +212,7 @@ TEST_F(FireworksTest, UpdateAtTheLifetimeOnlyClearsAliveAndDrawShowsNothing)
     ASSERT_TRUE(TestContext().ok()) << TestContext().error();
     UseExactWindowMapping(8);
     glLoadIdentity();
-    glGetFloatv(GL_MODELVIEW_MATRIX, SavedViewMatrix);
+    TakeAxesFromCurrentMatrix();
 
     FireworkBurst burst;
     burst.Init(TestParams(5));
@@ -224,7 +224,7 @@ TEST_F(FireworksTest, UpdateAtTheLifetimeOnlyClearsAliveAndDrawShowsNothing)
 
     GLFeedback feedback;
     feedback.Start();
-    burst.Draw();
+    burst.Draw(TestAxes);
     EXPECT_TRUE(Polygons(feedback.Stop()).empty());
 
     burst.Update(0.1f);
@@ -242,18 +242,18 @@ TEST_F(FireworksTest, LifeAtASteadySixtiethOfASecond)
     ASSERT_TRUE(TestContext().ok()) << TestContext().error();
     UseExactWindowMapping(8);
     UseCardView();
-    InitScene();
-    SetDrivenTickCount(801);  // launches in frame 1, and never again
+    InitScene(TestScene);
+    TestTick = 801;  // launches in frame 1, and never again
 
     std::vector<int> drawnFrames;
     int expiredFrame = 0, deadFrame = 0, removedFrame = 0;
     for (int frame = 1; frame <= 106 && removedFrame == 0; ++frame) {
-        UpdateScene(SixtiethSecond);
-        if (TheScene.bursts.empty()) {
+        UpdateScene(TestScene, SixtiethSecond, TestTick);
+        if (TestScene.bursts.empty()) {
             removedFrame = frame;
             break;
         }
-        const FireworkBurst& burst = TheScene.bursts[0];
+        const FireworkBurst& burst = TestScene.bursts[0];
         if (!burst.IsAlive() && deadFrame == 0) {
             deadFrame = frame;
         }
@@ -262,7 +262,7 @@ TEST_F(FireworksTest, LifeAtASteadySixtiethOfASecond)
         }
         GLFeedback feedback;
         feedback.Start();
-        DrawBursts(TheScene.bursts);
+        DrawBursts(TestScene.bursts, TestAxes);
         if (!Polygons(feedback.Stop()).empty()) {
             drawnFrames.push_back(frame);
         }

@@ -8,7 +8,8 @@
 
 int main()
 {
-    InitScene();
-    std::fputs(ArrangementText().c_str(), stdout);
+    static Scene scene;
+    InitScene(scene);
+    std::fputs(ArrangementText(scene).c_str(), stdout);
     return 0;
 }

@@ -26,7 +26,7 @@ protected:
     void SetUp() override
     {
         ResetScene();
-        InitScene();
+        InitScene(TestScene);
     }
     void TearDown() override { ResetScene(); }
 };
@@ -34,16 +34,16 @@ protected:
 template <typename Fn>
 void ForEachStar(Fn fn)
 {
-    for (FallingStar& s : TheScene.nearLayer.stars) fn(s);
-    for (FallingStar& s : TheScene.middleLayer.stars) fn(s);
-    for (FallingStar& s : TheScene.farLayer.stars) fn(s);
+    for (FallingStar& s : TestScene.nearLayer.stars) fn(s);
+    for (FallingStar& s : TestScene.middleLayer.stars) fn(s);
+    for (FallingStar& s : TestScene.farLayer.stars) fn(s);
 }
 
 TEST_F(SceneTest, FirstUpdateGivesEveryStarOneTrailEntryAtItsStart)
 {
     std::vector<Vec3> spawned;
     ForEachStar([&](FallingStar& s) { spawned.push_back(s.particle.position); });
-    UpdateScene(SixtiethSecond);
+    UpdateScene(TestScene, SixtiethSecond, TestTick);
     size_t i = 0;
     ForEachStar([&](FallingStar& s) {
         ASSERT_EQ(s.particle.historyCount, 1);
@@ -59,35 +59,35 @@ TEST_F(SceneTest, FirstUpdateGivesEveryStarOneTrailEntryAtItsStart)
 
 TEST_F(SceneTest, ZeroFrameTimeMovesNothingDownButRecordsTrailsAndStillLaunches)
 {
-    UpdateScene(0.5f);  // some time and sway first
-    const float sceneTime = TheScene.SceneTime;
+    UpdateScene(TestScene, 0.5f, TestTick);  // some time and sway first
+    const float sceneTime = TestScene.SceneTime;
     std::vector<float> heights;
     ForEachStar([&](FallingStar& s) { heights.push_back(s.basePosition.y); });
     std::vector<float> spriteHeights;
-    for (const TumblingSprite& s : TheScene.sprites) spriteHeights.push_back(s.position.y);
+    for (const TumblingSprite& s : TestScene.sprites) spriteHeights.push_back(s.position.y);
 
-    TheScene.LastBurstTick = 0;
-    SetDrivenTickCount(801);
-    UpdateScene(0.0f);
-    EXPECT_EQ(TheScene.SceneTime, sceneTime);
+    TestScene.LastBurstTick = 0;
+    TestTick = 801;
+    UpdateScene(TestScene, 0.0f, TestTick);
+    EXPECT_EQ(TestScene.SceneTime, sceneTime);
     size_t i = 0;
     ForEachStar([&](FallingStar& s) {
         EXPECT_EQ(s.basePosition.y, heights[i++]);
         ASSERT_EQ(s.particle.historyCount, 1);
         EXPECT_EQ(s.particle.history[0].y, s.particle.position.y) << "the position it held is recorded";
     });
-    for (int k = 0; k < 50; ++k) EXPECT_EQ(TheScene.sprites[k].position.y, spriteHeights[k]);
-    EXPECT_EQ(TheScene.bursts.size(), 1u) << "the launch follows the tick count, not the frame time";
+    for (int k = 0; k < 50; ++k) EXPECT_EQ(TestScene.sprites[k].position.y, spriteHeights[k]);
+    EXPECT_EQ(TestScene.bursts.size(), 1u) << "the launch follows the tick count, not the frame time";
 }
 
 TEST_F(SceneTest, SceneTimeAdvancesBeforeTheLayersSeeIt)
 {
-    UpdateScene(0.25f);
-    EXPECT_EQ(TheScene.SceneTime, 1.0f);
-    EXPECT_EQ(TheScene.nearLayer.stars[1].wobble, static_cast<float>(0.1 * std::sin(0.5 + 1.0)));
-    const float before = TheScene.SceneTime;
-    UpdateScene(0.3f);
-    EXPECT_EQ(TheScene.SceneTime, before + 4.0f * 0.3f);
+    UpdateScene(TestScene, 0.25f, TestTick);
+    EXPECT_EQ(TestScene.SceneTime, 1.0f);
+    EXPECT_EQ(TestScene.nearLayer.stars[1].wobble, static_cast<float>(0.1 * std::sin(0.5 + 1.0)));
+    const float before = TestScene.SceneTime;
+    UpdateScene(TestScene, 0.3f, TestTick);
+    EXPECT_EQ(TestScene.SceneTime, before + 4.0f * 0.3f);
 }
 
 std::string CommittedArrangement()
@@ -117,8 +117,8 @@ TEST(SceneArrangement, EveryStartGivesTheCommittedArrangement)
     // values, so the next one is the 1,351st (28182).
     ResetScene();
     RestartRandomSequence();
-    InitScene();
-    EXPECT_EQ(ArrangementText(), committed);
+    InitScene(TestScene);
+    EXPECT_EQ(ArrangementText(TestScene), committed);
     EXPECT_EQ(RandInt(), 28182);
     ResetScene();
 }
@@ -221,15 +221,15 @@ TEST_F(DrawSceneTest, SendsSpritesThenEachLayerThenTheSparksInOrder)
 {
     UseExactWindowMapping(8);
     UseCardView();
-    TheScene.LastBurstTick = 0;
-    SetDrivenTickCount(801);
-    UpdateScene(SixtiethSecond);
-    UpdateScene(SixtiethSecond);  // the burst's sparks now have two trail entries
-    ASSERT_EQ(TheScene.bursts.size(), 1u);
+    TestScene.LastBurstTick = 0;
+    TestTick = 801;
+    UpdateScene(TestScene, SixtiethSecond, TestTick);
+    UpdateScene(TestScene, SixtiethSecond, TestTick);  // the burst's sparks now have two trail entries
+    ASSERT_EQ(TestScene.bursts.size(), 1u);
 
     GLFeedback feedback;
     feedback.Start();
-    DrawScene();
+    DrawScene(TestScene, TestTextures, TestAxes);
     const std::vector<FeedbackItem> polygons = Polygons(feedback.Stop());
     ASSERT_FALSE(feedback.overflowed());
 
@@ -251,10 +251,10 @@ TEST_F(DrawSceneTest, SendsSpritesThenEachLayerThenTheSparksInOrder)
             }
         }
     };
-    expectStarQuads("near", TheScene.nearLayer.stars, 100);
-    expectStarQuads("middle", TheScene.middleLayer.stars, 50);
-    expectStarQuads("far", TheScene.farLayer.stars, 25);
-    const Vec3 sparkColour = TheScene.bursts[0].sparks[0].particle.colour;
+    expectStarQuads("near", TestScene.nearLayer.stars, 100);
+    expectStarQuads("middle", TestScene.middleLayer.stars, 50);
+    expectStarQuads("far", TestScene.farLayer.stars, 25);
+    const Vec3 sparkColour = TestScene.bursts[0].sparks[0].particle.colour;
     for (; p < polygons.size(); p += 2) {
         EXPECT_EQ(polygons[p].vertices[0].r, sparkColour.x);
     }
@@ -285,29 +285,29 @@ void Park(TrailParticle& particle, float x, float y, float halfSize)
 // that shows the texture bound and the blend function in force per group.
 TEST_F(DrawSceneTest, EachGroupIsDrawnWithItsTextureAndBlending)
 {
-    Textures.star1 = SolidTexture(0, 0, 255, 255);
-    Textures.star2 = SolidTexture(0, 255, 0, 255);
-    Textures.star3 = SolidTexture(255, 0, 0, 255);
-    Textures.sprite = SolidTexture(255, 255, 0, 128);
+    TestTextures.star1 = SolidTexture(0, 0, 255, 255);
+    TestTextures.star2 = SolidTexture(0, 255, 0, 255);
+    TestTextures.star3 = SolidTexture(255, 0, 0, 255);
+    TestTextures.sprite = SolidTexture(255, 255, 0, 128);
 
     UseExactWindowMapping(32);  // eye x, y are pixel coordinates
     glLoadIdentity();
-    glGetFloatv(GL_MODELVIEW_MATRIX, SavedViewMatrix);
+    TakeAxesFromCurrentMatrix();
     ForEachStar([](FallingStar& s) { Park(s.particle, -20, -20, 1); });
-    for (TumblingSprite& s : TheScene.sprites) s.position = Vec3(-20, -20, 0);
-    Park(TheScene.nearLayer.stars[0].particle, 6, 6, 3);
-    Park(TheScene.middleLayer.stars[0].particle, 16, 6, 3);
-    Park(TheScene.farLayer.stars[0].particle, 26, 6, 3);
-    Park(TheScene.nearLayer.stars[1].particle, 16, 16, 2);  // over sprite 1
+    for (TumblingSprite& s : TestScene.sprites) s.position = Vec3(-20, -20, 0);
+    Park(TestScene.nearLayer.stars[0].particle, 6, 6, 3);
+    Park(TestScene.middleLayer.stars[0].particle, 16, 6, 3);
+    Park(TestScene.farLayer.stars[0].particle, 26, 6, 3);
+    Park(TestScene.nearLayer.stars[1].particle, 16, 16, 2);  // over sprite 1
     for (int i : {0, 1}) {
-        TumblingSprite& s = TheScene.sprites[i];
+        TumblingSprite& s = TestScene.sprites[i];
         s.position = Vec3(i == 0 ? 6.0f : 16.0f, 16, 0);
         s.halfSize = 3;
         s.axis = 2;
         s.phase = 0;
         s.direction = 1;
     }
-    TheScene.SceneTime = 0;
+    TestScene.SceneTime = 0;
     BurstParams params;
     params.sparkCount = 1;
     params.trailCapacity = 30;
@@ -319,11 +319,11 @@ TEST_F(DrawSceneTest, EachGroupIsDrawnWithItsTextureAndBlending)
     params.startAlpha = 0.5f;
     FireworkBurst burst;
     burst.Init(params);
-    TheScene.bursts.push_back(std::move(burst));
+    TestScene.bursts.push_back(std::move(burst));
 
     glClearColor(0.2f, 0.2f, 0.2f, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT);
-    DrawScene();
+    DrawScene(TestScene, TestTextures, TestAxes);
     glFinish();
 
     struct Probe {
@@ -353,13 +353,13 @@ TEST_F(DrawSceneTest, EachGroupIsDrawnWithItsTextureAndBlending)
     glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
     glGetIntegerv(GL_BLEND_SRC, &source);
     glGetIntegerv(GL_BLEND_DST, &destination);
-    EXPECT_EQ(static_cast<GLuint>(bound), Textures.star1);
+    EXPECT_EQ(static_cast<GLuint>(bound), TestTextures.star1);
     EXPECT_EQ(source, GL_SRC_ALPHA);
     EXPECT_EQ(destination, GL_ONE);
 
-    const GLuint names[4] = {Textures.star1, Textures.star2, Textures.star3, Textures.sprite};
+    const GLuint names[4] = {TestTextures.star1, TestTextures.star2, TestTextures.star3, TestTextures.sprite};
     glDeleteTextures(4, names);
-    Textures = TextureSet{};
+    TestTextures = TextureSet{};
 }
 
 TEST_F(DrawSceneTest, FramesWithoutALaunchAllocateNothing)
@@ -369,17 +369,17 @@ TEST_F(DrawSceneTest, FramesWithoutALaunchAllocateNothing)
     }
     UseExactWindowMapping(8);
     UseCardView();
-    UpdateScene(SixtiethSecond);
-    DrawScene();  // first draw: whatever the GL driver sets up once
+    UpdateScene(TestScene, SixtiethSecond, TestTick);
+    DrawScene(TestScene, TestTextures, TestAxes);  // first draw: whatever the GL driver sets up once
     const AllocationSnapshot before = Allocations();
     for (int frame = 0; frame < 600; ++frame) {  // ten seconds: stars and sprites re-enter
-        UpdateScene(SixtiethSecond);
-        DrawScene();
+        UpdateScene(TestScene, SixtiethSecond, TestTick);
+        DrawScene(TestScene, TestTextures, TestAxes);
     }
     const AllocationSnapshot after = Allocations();
     EXPECT_EQ(after.allocations, before.allocations);
     EXPECT_EQ(after.liveBytes, before.liveBytes);
-    EXPECT_TRUE(TheScene.bursts.empty());
+    EXPECT_TRUE(TestScene.bursts.empty());
 }
 
 TEST_F(SceneTest, LaunchesAllocateAFixedAmountAndMemoryStaysFlat)
@@ -391,21 +391,21 @@ TEST_F(SceneTest, LaunchesAllocateAFixedAmountAndMemoryStaysFlat)
     std::vector<size_t> perLaunch;
     perLaunch.reserve(1000);  // its own growth would show in the live bytes
     long long peakEarly = 0, peakLate = 0;
-    TheScene.LastBurstTick = 0;
+    TestScene.LastBurstTick = 0;
     for (int frame = 1; frame <= 10000; ++frame) {
-        SetDrivenTickCount(static_cast<uint32_t>(frame) * 17u);
-        const uint32_t lastBefore = TheScene.LastBurstTick;
+        TestTick = static_cast<uint32_t>(frame) * 17u;
+        const uint32_t lastBefore = TestScene.LastBurstTick;
         const AllocationSnapshot before = Allocations();
-        UpdateScene(SixtiethSecond);
+        UpdateScene(TestScene, SixtiethSecond, TestTick);
         const AllocationSnapshot after = Allocations();
-        if (TheScene.LastBurstTick != lastBefore) {
+        if (TestScene.LastBurstTick != lastBefore) {
             perLaunch.push_back(after.allocations - before.allocations);
         } else {
             ASSERT_EQ(after.allocations, before.allocations) << "frame " << frame;
         }
         if (frame > 200 && frame <= 400) peakEarly = std::max(peakEarly, after.liveBytes);
         if (frame > 9800) peakLate = std::max(peakLate, after.liveBytes);
-        ASSERT_LE(TheScene.bursts.size(), 3u);
+        ASSERT_LE(TestScene.bursts.size(), 3u);
     }
     ASSERT_GT(perLaunch.size(), 200u);
     // The sparks list once and fifty histories; the list of bursts itself
@@ -428,22 +428,22 @@ TEST(SceneRelease, GivesBackEveryByteTheSceneTook)
     }
     ResetScene();
     const long long baseline = Allocations().liveBytes;
-    InitScene();
+    InitScene(TestScene);
     EXPECT_EQ(Allocations().liveBytes - baseline, 175 * static_cast<long long>(sizeof(Vec3)));
     for (int frame = 1; frame <= 300; ++frame) {
-        SetDrivenTickCount(static_cast<uint32_t>(frame) * 17u);
-        UpdateScene(SixtiethSecond);
+        TestTick = static_cast<uint32_t>(frame) * 17u;
+        UpdateScene(TestScene, SixtiethSecond, TestTick);
     }
-    ASSERT_FALSE(TheScene.bursts.empty());
-    ReleaseScene();
+    ASSERT_FALSE(TestScene.bursts.empty());
+    ReleaseScene(TestScene);
     // Only the emptied burst records remain, in the list's own storage.
     EXPECT_EQ(Allocations().liveBytes - baseline,
-              static_cast<long long>(TheScene.bursts.capacity() * sizeof(FireworkBurst)));
-    for (const FireworkBurst& burst : TheScene.bursts) {
+              static_cast<long long>(TestScene.bursts.capacity() * sizeof(FireworkBurst)));
+    for (const FireworkBurst& burst : TestScene.bursts) {
         EXPECT_EQ(burst.sparks.capacity(), 0u);
     }
     ForEachStar([](FallingStar& s) { EXPECT_EQ(s.particle.history.get(), nullptr); });
-    TheScene = Scene{};
+    TestScene = Scene{};
     EXPECT_EQ(Allocations().liveBytes, baseline);
 }
 

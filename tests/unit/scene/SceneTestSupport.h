@@ -1,5 +1,6 @@
 // Shared pieces of the scene tests: one offscreen GL context for the whole
-// executable, the card's fixed view, and a way back to a fresh Scene.
+// executable, the card's fixed view, the scene under test with the tick
+// count and textures it is driven with, and a way back to a fresh Scene.
 #pragma once
 
 #include <GL/gl.h>
@@ -7,11 +8,17 @@
 #include <cstring>
 
 #include "Billboard.h"
-#include "DrivenTickCount.h"
 #include "OffscreenGL.h"
 #include "Random.h"
 #include "RandomState.h"
 #include "Scene.h"
+
+// The scene the tests drive, the tick count its next update sees, the
+// textures it draws with and the billboard axes of the card's view.
+inline Scene TestScene;
+inline uint32_t TestTick = 0;
+inline TextureSet TestTextures;
+inline BillboardAxes TestAxes;
 
 // Created on first use and kept for the whole run. It is never destroyed:
 // tearing EGL down at exit unloads the driver, and the leak checker would
@@ -23,22 +30,32 @@ inline OffscreenGL& TestContext()
 }
 
 // The view the shell sets up: translation by (0, 0, -5), then a horizontal
-// scale of 0.8. Leaves it current and saves it as the billboard axes.
+// scale of 0.8. Leaves it current and takes the billboard axes from it.
 inline void UseCardView()
 {
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
     glTranslatef(0.0f, 0.0f, -5.0f);
     glScalef(0.8f, 1.0f, 1.0f);
-    glGetFloatv(GL_MODELVIEW_MATRIX, SavedViewMatrix);
+    float savedViewMatrix[16];
+    glGetFloatv(GL_MODELVIEW_MATRIX, savedViewMatrix);
+    TestAxes = AxesOf(savedViewMatrix);
 }
 
-// Gives back everything the current Scene holds and returns it and the
-// driven clock to their start; the random sequence goes on where it was.
+// Gives back everything the scene holds and returns it and the tick count
+// to their start; the random sequence goes on where it was.
 inline void ResetScene()
 {
-    TheScene = Scene{};
-    SetDrivenTickCount(0);
+    TestScene = Scene{};
+    TestTick = 0;
+}
+
+// The billboard axes taken from whatever model-view matrix is current.
+inline void TakeAxesFromCurrentMatrix()
+{
+    float matrix[16];
+    glGetFloatv(GL_MODELVIEW_MATRIX, matrix);
+    TestAxes = AxesOf(matrix);
 }
 
 // The values of the fresh random sequence that the tests state, and the

@@ -13,7 +13,7 @@ protected:
     void SetUp() override
     {
         ResetScene();
-        InitScene();
+        InitScene(TestScene);
     }
     void TearDown() override { ResetScene(); }
 };
@@ -32,14 +32,14 @@ TEST_F(StarLayerTest, EveryStarStartsAtItsPlaceWithFullAlphaAndAnEmptyOneEntryTr
         EXPECT_EQ(star.particle.historyCapacity, 1);
         EXPECT_EQ(star.particle.historyCount, 0);
     };
-    for (const FallingStar& star : TheScene.nearLayer.stars) check(star, 0.0f);
-    for (const FallingStar& star : TheScene.middleLayer.stars) check(star, -5.0f);
-    for (const FallingStar& star : TheScene.farLayer.stars) check(star, -10.0f);
+    for (const FallingStar& star : TestScene.nearLayer.stars) check(star, 0.0f);
+    for (const FallingStar& star : TestScene.middleLayer.stars) check(star, -5.0f);
+    for (const FallingStar& star : TestScene.farLayer.stars) check(star, -10.0f);
 }
 
 TEST_F(StarLayerTest, ReEntryTakesFiveValuesAndStartsAtTheTopEdge)
 {
-    StarLayer<50>& layer = TheScene.middleLayer;
+    StarLayer<50>& layer = TestScene.middleLayer;
     for (FallingStar& star : layer.stars) {
         star.basePosition.y = 0.0f;
     }
@@ -99,9 +99,9 @@ TEST_F(StarLayerTest, ExitTestIsStrictAtTheBottomEdge)
         int count;
     };
     const Case cases[] = {
-        {"near", 2.0f, [](float y, float s) { return DrawsOfOneUpdate(TheScene.nearLayer, y, s); }, 100},
-        {"middle", 3.5f, [](float y, float s) { return DrawsOfOneUpdate(TheScene.middleLayer, y, s); }, 50},
-        {"far (5.19999981)", 5.2f, [](float y, float s) { return DrawsOfOneUpdate(TheScene.farLayer, y, s); }, 25},
+        {"near", 2.0f, [](float y, float s) { return DrawsOfOneUpdate(TestScene.nearLayer, y, s); }, 100},
+        {"middle", 3.5f, [](float y, float s) { return DrawsOfOneUpdate(TestScene.middleLayer, y, s); }, 50},
+        {"far (5.19999981)", 5.2f, [](float y, float s) { return DrawsOfOneUpdate(TestScene.farLayer, y, s); }, 25},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -116,13 +116,13 @@ TEST_F(StarLayerTest, ExitTestIsStrictAtTheBottomEdge)
         }
         EXPECT_EQ(c.run(below, fallStep), 5 * c.count) << "just below re-enters";
     }
-    EXPECT_EQ(TheScene.farLayer.stars[0].basePosition.y, 5.2f);
+    EXPECT_EQ(TestScene.farLayer.stars[0].basePosition.y, 5.2f);
 }
 
 TEST_F(StarLayerTest, AHugeFallReEntersInTheSameUpdate)
 {
-    UpdateLayer(TheScene.farLayer, 1000.0f, 0.0f);
-    for (const FallingStar& star : TheScene.farLayer.stars) {
+    UpdateLayer(TestScene.farLayer, 1000.0f, 0.0f);
+    for (const FallingStar& star : TestScene.farLayer.stars) {
         EXPECT_EQ(star.basePosition.y, 5.2f);
         EXPECT_EQ(star.particle.position.y, 5.2f);
     }
@@ -130,23 +130,23 @@ TEST_F(StarLayerTest, AHugeFallReEntersInTheSameUpdate)
 
 TEST_F(StarLayerTest, OnlyTheNearLayerSways)
 {
-    UpdateLayer(TheScene.nearLayer, 0.0f, 0.0f);
-    EXPECT_EQ(TheScene.nearLayer.stars[0].wobble, 0.0f);
-    EXPECT_EQ(TheScene.nearLayer.stars[1].wobble, static_cast<float>(0.1 * std::sin(0.5)));
+    UpdateLayer(TestScene.nearLayer, 0.0f, 0.0f);
+    EXPECT_EQ(TestScene.nearLayer.stars[0].wobble, 0.0f);
+    EXPECT_EQ(TestScene.nearLayer.stars[1].wobble, static_cast<float>(0.1 * std::sin(0.5)));
     for (int i = 0; i < 100; ++i) {
-        const FallingStar& star = TheScene.nearLayer.stars[i];
+        const FallingStar& star = TestScene.nearLayer.stars[i];
         EXPECT_EQ(star.particle.position.x, star.basePosition.x + star.wobble) << i;
     }
 
-    const float middleX = TheScene.middleLayer.stars[3].basePosition.x;
-    const float farX = TheScene.farLayer.stars[3].basePosition.x;
+    const float middleX = TestScene.middleLayer.stars[3].basePosition.x;
+    const float farX = TestScene.farLayer.stars[3].basePosition.x;
     for (float sceneTime : {0.0f, 1.0f, 2.5f, 100.0f}) {
-        UpdateLayer(TheScene.middleLayer, 0.0f, sceneTime);
-        UpdateLayer(TheScene.farLayer, 0.0f, sceneTime);
-        EXPECT_EQ(TheScene.middleLayer.stars[3].wobble, 0.0f);
-        EXPECT_EQ(TheScene.middleLayer.stars[3].particle.position.x, middleX);
-        EXPECT_EQ(TheScene.farLayer.stars[3].wobble, 0.0f);
-        EXPECT_EQ(TheScene.farLayer.stars[3].particle.position.x, farX);
+        UpdateLayer(TestScene.middleLayer, 0.0f, sceneTime);
+        UpdateLayer(TestScene.farLayer, 0.0f, sceneTime);
+        EXPECT_EQ(TestScene.middleLayer.stars[3].wobble, 0.0f);
+        EXPECT_EQ(TestScene.middleLayer.stars[3].particle.position.x, middleX);
+        EXPECT_EQ(TestScene.farLayer.stars[3].wobble, 0.0f);
+        EXPECT_EQ(TestScene.farLayer.stars[3].particle.position.x, farX);
     }
 }
 

@@ -22,7 +22,7 @@ std::vector<DrawnQuad> DrawAndRecord(const TrailParticle& particle, Vec3* colour
 {
     GLFeedback feedback;
     feedback.Start();
-    particle.Draw();
+    particle.Draw(TestAxes);
     const std::vector<FeedbackItem> polygons = Polygons(feedback.Stop());
     EXPECT_FALSE(feedback.overflowed());
     EXPECT_EQ(polygons.size() % 2, 0u);
@@ -53,7 +53,7 @@ protected:
         UseExactWindowMapping(64);
         glLoadIdentity();
         // Identity axes: each quad is centred on the particle's own x and y.
-        glGetFloatv(GL_MODELVIEW_MATRIX, SavedViewMatrix);
+        TakeAxesFromCurrentMatrix();
     }
 };
 

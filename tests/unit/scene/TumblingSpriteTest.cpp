@@ -14,11 +14,11 @@ TEST(TumblingSpriteDraws, PlacementTakesValues1051To1056AndInitMakes1350Draws)
 {
     ResetScene();
     RestartRandomSequence();
-    InitScene();
+    InitScene(TestScene);
     EXPECT_EQ(DrawsSinceRestart(), 1350);
     // Values 1,051 to 1,056 of the sequence: 14708, 248, 7491, 13712, 5131,
     // 30114 (the rest of the sprites are in the committed arrangement).
-    const TumblingSprite& s = TheScene.sprites[0];
+    const TumblingSprite& s = TestScene.sprites[0];
     EXPECT_EQ(s.position.y, InRangeFromK(694, -2.0f, 2.0f));
     EXPECT_EQ(s.position.x, InRangeFromK(248, -2.5f, 2.5f));
     EXPECT_EQ(s.position.z, 0.0f);

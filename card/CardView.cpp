@@ -1,13 +1,11 @@
-// The fixed view. Nothing else in the program sets a matrix or the viewport:
+// The fixed view. Nothing else in the card sets a matrix or the viewport:
 // the viewport is the one OpenGL gives the window when the context is first
 // made current, so the square frustum is stretched over the whole screen.
-#include "View.h"
+#include "CardView.h"
 
 #include <GL/gl.h>
 
-#include "Billboard.h"
-
-void SetupView()
+void SetupView(float (&savedViewMatrix)[16])
 {
     glEnable(GL_TEXTURE_2D);
     glEnable(GL_BLEND);
@@ -23,5 +21,5 @@ void SetupView()
     glScalef(0.8f, 1.0f, 1.0f);
 
     // The billboards take their right and up axes from this copy.
-    glGetFloatv(GL_MODELVIEW_MATRIX, SavedViewMatrix);
+    glGetFloatv(GL_MODELVIEW_MATRIX, savedViewMatrix);
 }

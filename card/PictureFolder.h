@@ -1,9 +1,10 @@
-// Where the card finds its four pictures. Data/ in the working directory, as
+// Where the card finds its pictures. Data/ in the working directory, as
 // always; only when the working directory has no Data/ folder at all, Data/
 // beside the program, then the folder an installed program keeps them in
 // (relative to the program's folder; Linux installs only). The first folder
 // that exists is the one used: a folder with a bad picture is reported, never
-// passed over for another folder's pictures.
+// passed over for another folder's pictures. The shell asks the platform;
+// the choice itself is made here.
 #pragma once
 
 #include <functional>
@@ -22,7 +23,7 @@ PictureFolderChoice ChoosePictureFolder(const std::string& workingDirectory, con
                                         const std::string& installedFolder,
                                         const std::function<bool(const std::string&)>& isFolder);
 
-// Loads the texture set from the folder chosen for this process. On failure
-// `problems` holds what is wrong, one sentence a line, and then the folders
-// that were looked in, so the one message can tell a person where to look.
-bool LoadCardPictures(std::string& problems);
+// The problems of a start that found no pictures to draw with, for the one
+// message: what is wrong (the loader's sentences, or that no folder exists),
+// then the folders that were looked in.
+std::string PictureFolderProblems(const PictureFolderChoice& choice, const std::string& loadProblems);

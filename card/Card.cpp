@@ -1,0 +1,49 @@
+// The card's start, frame and stop, in the order the picture relies on: the
+// view before the pictures, the pictures before the scene's first draws.
+#include "Card.h"
+
+#include <GL/gl.h>
+
+#include "CardPictures.h"
+#include "CardView.h"
+
+bool StartCard(Card& card, const std::string& pictureFolder, std::string& problems)
+{
+    SetupView(card.SavedViewMatrix);
+    card.axes = AxesOf(card.SavedViewMatrix);
+    if (!LoadTextureSet(pictureFolder, card.textures, problems)) {
+        DeleteTextureSet(card.textures);
+        return false;
+    }
+    InitScene(card.scene);
+    card.started = true;
+    return true;
+}
+
+void StartBurstClock(Card& card, uint32_t tickCount)
+{
+    card.scene.LastBurstTick = tickCount;
+}
+
+void RunCardFrame(Card& card, float frameDelta, uint32_t tickCount)
+{
+    const ClearColour c = CardClearColour;
+    glClearColor(c.red, c.green, c.blue, c.alpha);
+    glClear(GL_COLOR_BUFFER_BIT);
+    UpdateScene(card.scene, frameDelta, tickCount);
+    DrawScene(card.scene, card.textures, card.axes);
+}
+
+void AdvanceCard(Card& card, float frameDelta, uint32_t tickCount)
+{
+    UpdateScene(card.scene, frameDelta, tickCount);
+}
+
+void StopCard(Card& card)
+{
+    if (!card.started)
+        return;
+    ReleaseScene(card.scene);
+    DeleteTextureSet(card.textures);
+    card.started = false;
+}

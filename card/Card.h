@@ -1,0 +1,62 @@
+// The card: everything it draws with (the scene, its textures, the saved
+// view, the burst clock) in one record, and the few calls every program
+// drives it through. The card calls no platform: a shell makes the GL
+// context current, picks the picture folder and hands in the time of each
+// frame; nothing but these calls writes a Card.
+//
+//     Card card;                                   // static storage in a shell
+//     if (!StartCard(card, folder, problems)) ...  // tell the person, stop
+//     StartBurstClock(card, tickCount);
+//     each frame: RunCardFrame(card, frameDelta, tickCount); swap; measure
+//     StopCard(card);
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "Billboard.h"
+#include "Scene.h"
+#include "Texture.h"
+
+// The frame time of the first frame, before any has been measured.
+constexpr float FirstFrameDelta = 1.0f / 60.0f;
+
+// The colour every frame is cleared to: dark blue, alpha 0.
+struct ClearColour {
+    float red, green, blue, alpha;
+};
+constexpr ClearColour CardClearColour = {0.0f, 0.0f, 0.2f, 0.0f};
+
+struct Card {
+    Scene scene;
+    TextureSet textures;
+    // The model-view matrix read back once the view is set; the billboards
+    // face along its first two rows.
+    float SavedViewMatrix[16] = {};
+    BillboardAxes axes;
+    bool started = false;
+};
+
+// Needs a current rendering context. Sets the fixed OpenGL state and view,
+// loads every picture of the table from pictureFolder (a path the shell
+// chose; "Data" relative to the working directory for the programs), and
+// builds the scene. False when any picture cannot be used: `problems` then
+// names every bad file, one sentence a line, and nothing stays uploaded.
+bool StartCard(Card& card, const std::string& pictureFolder, std::string& problems);
+
+// Starts the fireworks' clock: the first burst comes once more than 800 ms
+// of tick counts have passed after tickCount.
+void StartBurstClock(Card& card, uint32_t tickCount);
+
+// One frame, drawn into the current buffer: clear to CardClearColour,
+// advance the scene by frameDelta seconds with the frame's millisecond tick
+// count, draw it. The shell presents the buffer and measures the next time.
+void RunCardFrame(Card& card, float frameDelta, uint32_t tickCount);
+
+// The update of one frame without drawing (skipping ahead to a later frame).
+void AdvanceCard(Card& card, float frameDelta, uint32_t tickCount);
+
+// Frees the scene's histories, then deletes the textures (sprite first, then
+// the stars in order). The rendering context must still be current. A card
+// that was never started, or is stopped already, is left as it is.
+void StopCard(Card& card);

@@ -1,0 +1,49 @@
+// The texture set of the card, loaded from the folder the caller names.
+#include "CardPictures.h"
+
+namespace {
+
+void Note(std::string& problems, const std::string& problem)
+{
+    if (problem.empty())
+        return;
+    if (!problems.empty())
+        problems += '\n';
+    problems += problem;
+}
+
+void DeleteIfLoaded(GLuint& name)
+{
+    if (name != 0)
+        DeleteTexture(name);
+    name = 0;
+}
+
+} // namespace
+
+std::string PicturePath(const std::string& folder, const char* name)
+{
+    if (folder.empty() || folder.back() == '/')
+        return folder + name;
+    return folder + '/' + name;
+}
+
+bool LoadTextureSet(const std::string& folder, TextureSet& textures, std::string& problems)
+{
+    problems.clear();
+    for (const CardPicture& picture : CardPictures) {
+        std::string problem;
+        const std::string path = PicturePath(folder, picture.file);
+        textures.*picture.texture = picture.kind == TexelKind::Rgba ? LoadTextureRGBA(path.c_str(), &problem)
+                                                                    : LoadTextureRGB(path.c_str(), &problem);
+        Note(problems, problem);
+    }
+    return problems.empty();
+}
+
+void DeleteTextureSet(TextureSet& textures)
+{
+    DeleteIfLoaded(textures.sprite);
+    for (const CardPicture& picture : CardPictures)
+        DeleteIfLoaded(textures.*picture.texture);
+}
