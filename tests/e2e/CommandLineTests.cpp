@@ -1,7 +1,10 @@
-// The native program asked what it is: --help and --version answer on
+// The native program's command line: --help and --version answer on
 // standard output and end with status 0 at once, without a display and
-// without opening a window.
+// without opening a window; anything else is refused the same way, with one
+// line that names it and a status that is not 0.
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 #include "harness/Card.h"
 #include "harness/Process.h"
@@ -43,6 +46,39 @@ TEST(NativeCommandLine, HelpAndVersionPrintAndEndWithoutADisplay)
         EXPECT_TRUE(status.exited && status.code == 0) << status.ToString() << "; stderr:\n" << err;
         EXPECT_EQ(out.compare(0, std::string(c.expectedStart).size(), c.expectedStart), 0) << out;
         EXPECT_EQ(err, "");
+    }
+}
+
+TEST(NativeCommandLine, AnUnknownOptionIsNamedAndRefusedWithoutADisplay)
+{
+    CardProgram program;
+    std::string reason;
+    if (!FindCardProgram(Build::Native, &program, &reason)) {
+        if (MissingIsFailure())
+            GTEST_FAIL() << "CI=true: " << reason;
+        GTEST_SKIP() << reason;
+    }
+    const std::vector<std::vector<std::string>> cases = {
+        {"--bogus"}, {"-h"}, {"my-card"}, {"--help=all"}, {"--bogus", "--help"},
+    };
+    for (const std::vector<std::string>& arguments : cases) {
+        const std::string refused = arguments[0];
+        SCOPED_TRACE(refused);
+        LaunchRequest launch;
+        launch.argv = {program.executable};
+        launch.argv.insert(launch.argv.end(), arguments.begin(), arguments.end());
+        // A display that is named but not there: a program that went past
+        // the options would say that it cannot open it.
+        launch.environment = {"SDL_VIDEODRIVER=x11", "DISPLAY=:4093"};
+        launch.unsetEnvironment = {"WAYLAND_DISPLAY"};
+        ExitStatus status;
+        std::string out, err;
+        ASSERT_TRUE(RunCommand(launch, 10s, &status, &out, &err)) << "did not end within 10 s";
+        EXPECT_TRUE(status.exited && status.code != 0) << status.ToString();
+        EXPECT_NE(err.find("'" + refused + "'"), std::string::npos) << "the refusal does not name it:\n" << err;
+        EXPECT_EQ(err.find("display"), std::string::npos) << "it went on to look for a display:\n" << err;
+        EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+        EXPECT_EQ(out, "");
     }
 }
 

@@ -1,0 +1,65 @@
+// Where the program stands and where it is, for the choice of the picture
+// folder (card/PictureFolder.h), and the card started from that folder.
+#include "Shell.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "PictureFolder.h"
+
+#ifndef CARD_INSTALLED_PICTURES
+#error "CARD_INSTALLED_PICTURES must name the installed picture folder relative to the program (or be empty)"
+#endif
+
+namespace {
+
+// Both grow their buffer until the whole path fits; "" when there is none.
+std::string WorkingDirectory()
+{
+    for (size_t size = 256; size <= 65536; size *= 4) {
+        std::string here(size, '\0');
+        if (getcwd(&here[0], size)) {
+            here.resize(here.find('\0'));
+            return here;
+        }
+        if (errno != ERANGE)
+            return {};
+    }
+    return {};
+}
+
+std::string ProgramPath()
+{
+    for (size_t size = 256; size <= 65536; size *= 4) {
+        std::string path(size, '\0');
+        const ssize_t length = readlink("/proc/self/exe", &path[0], size);
+        if (length <= 0)
+            return {};
+        if (size_t(length) < size) {
+            path.resize(size_t(length));
+            return path;
+        }
+    }
+    return {};
+}
+
+bool IsFolder(const std::string& path)
+{
+    struct stat status;
+    return stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+}
+
+} // namespace
+
+bool StartCardFromPictureFolder(Card& card, std::string& problems)
+{
+    const PictureFolderChoice choice =
+        ChoosePictureFolder(WorkingDirectory(), ProgramPath(), CARD_INSTALLED_PICTURES, IsFolder);
+    std::string loadProblems;
+    if (!choice.folder.empty() && StartCard(card, choice.folder, loadProblems))
+        return true;
+    problems = PictureFolderProblems(choice, loadProblems);
+    return false;
+}

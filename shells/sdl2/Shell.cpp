@@ -1,0 +1,42 @@
+// The shell's one record, what ends the card, and the frame clock's
+// arithmetic.
+#include "Shell.h"
+
+#include <SDL.h>
+
+const char* const WindowTitle = "Happy New Year, Tarmoven!!! :)";
+
+ShellState TheShell;
+
+bool EndAsked(const ShellState& shell)
+{
+    bool end = false;
+    SDL_Event event;
+    while (SDL_PollEvent(&event)) {
+        switch (event.type) {
+        case SDL_QUIT:
+            end = true;
+            break;
+        case SDL_WINDOWEVENT:
+            if (event.window.event == SDL_WINDOWEVENT_CLOSE)
+                end = true;
+            break;
+        case SDL_KEYDOWN:
+            // Alt+F4 as well, as on Windows, also where no window manager
+            // takes it.
+            if (event.key.keysym.sym == SDLK_ESCAPE ||
+                (event.key.keysym.sym == SDLK_F4 && (event.key.keysym.mod & KMOD_ALT) != 0))
+                end = true;
+            break;
+        default:
+            break;
+        }
+    }
+    return end || shell.endRequested != 0;
+}
+
+float ElapsedSeconds(int64_t now, int64_t previous, int64_t frequency)
+{
+    const int64_t difference = now - previous;
+    return static_cast<float>(static_cast<double>(difference) / static_cast<double>(frequency));
+}
