@@ -62,9 +62,11 @@ protected:
         unsetenv("SDL_VIDEODRIVER");
         ASSERT_TRUE(StartVideo(problem)) << problem;
     }
+    // SDL stays started: SDL_Quit would unload the GL library, and the
+    // leak checker would then take what the driver keeps for the process's
+    // life for leaks of a module it can no longer name.
     static void TearDownTestSuite()
     {
-        SDL_Quit();
         delete screen_;
         screen_ = nullptr;
     }
