@@ -90,6 +90,10 @@ void ShowErrorBox(const std::string& text)
         TheShell.boxGroup = pid;
     }
     pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    // A signal taken meanwhile by another thread (one of SDL's) found no
+    // group yet.
+    if (pid > 0 && TheShell.endRequested)
+        kill(-pid, SIGKILL);
     if (pid < 0) {
         SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Error", text.c_str(), nullptr);
         return;
