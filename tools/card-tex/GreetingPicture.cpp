@@ -244,7 +244,7 @@ bool RenderGlyph(GreetingFont& font, unsigned glyph, int letterSize, GlyphImage&
 // that the lines and their ink take.
 struct Layout {
     std::vector<GlyphImage> glyphs;
-    int left = 0, top = 0, right = 0, bottom = 0; // in layout pixels, y down
+    int left = 0, top = 0, right = 0, bottom = 0; // of the ink, in layout pixels, y down
 };
 
 bool LayOut(const std::vector<LinePlan>& plans, GreetingFonts& fonts, int letterSize, Layout& layout,
@@ -326,7 +326,6 @@ bool LayOut(const std::vector<LinePlan>& plans, GreetingFonts& fonts, int letter
     const double gap = 0.12 * letterSize;
     double baseline = 0.0;
     layout = Layout();
-    layout.right = int(std::ceil(widest));
     for (size_t l = 0; l < lines.size(); ++l) {
         Shaped& line = lines[l];
         if (l == 0) {
@@ -341,13 +340,14 @@ bool LayOut(const std::vector<LinePlan>& plans, GreetingFonts& fonts, int letter
             glyph.top += y;
             layout.glyphs.push_back(std::move(glyph));
         }
-        layout.bottom = int(std::ceil(baseline + line.descent));
     }
-    for (const GlyphImage& glyph : layout.glyphs) {
-        layout.left = std::min(layout.left, glyph.left);
-        layout.top = std::min(layout.top, glyph.top);
-        layout.right = std::max(layout.right, glyph.left + glyph.width);
-        layout.bottom = std::max(layout.bottom, glyph.top + glyph.height);
+    // The box of the ink itself, which is what is centred in the picture.
+    for (size_t n = 0; n < layout.glyphs.size(); ++n) {
+        const GlyphImage& glyph = layout.glyphs[n];
+        layout.left = n == 0 ? glyph.left : std::min(layout.left, glyph.left);
+        layout.top = n == 0 ? glyph.top : std::min(layout.top, glyph.top);
+        layout.right = n == 0 ? glyph.left + glyph.width : std::max(layout.right, glyph.left + glyph.width);
+        layout.bottom = n == 0 ? glyph.top + glyph.height : std::max(layout.bottom, glyph.top + glyph.height);
     }
     return true;
 }
@@ -437,6 +437,11 @@ bool DrawGreeting(const GreetingText& text, const GreetingStyle& style, Greeting
         if (!missing.empty()) {
             if (problem)
                 *problem = DescribeMissing(missing);
+            return false;
+        }
+        if (layout.glyphs.empty()) {
+            if (problem)
+                *problem = "the greeting has nothing to draw: it holds only characters that have no shape.";
             return false;
         }
         const int margin = Margin(letterSize);
