@@ -401,8 +401,10 @@ std::string DescribeMissing(const std::vector<char32_t>& missing)
         list += " and " + std::to_string(missing.size() - shown) + " more";
     char code[16];
     std::snprintf(code, sizeof code, "%04X", unsigned(missing[0]));
-    return "no installed font has " + list + "; install a font that has it (fc-list ':charset=" + code +
-           "' lists the fonts that do) or leave it out.";
+    const bool one = missing.size() == 1;
+    return "no installed font has " + list + "; install a font that has " + (one ? "it" : "them") +
+           " (fc-list ':charset=" + code + "' lists the fonts that have the first) or leave " +
+           (one ? "it" : "them") + " out.";
 }
 
 } // namespace
