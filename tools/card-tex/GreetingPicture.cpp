@@ -403,7 +403,7 @@ std::string DescribeMissing(const std::vector<char32_t>& missing)
     std::snprintf(code, sizeof code, "%04X", unsigned(missing[0]));
     const bool one = missing.size() == 1;
     return "no installed font has " + list + "; install a font that has " + (one ? "it" : "them") +
-           " (fc-list ':charset=" + code + "' lists the fonts that have the first) or leave " +
+           " (fc-list ':charset=" + code + "' lists the fonts that have " + (one ? "it" : "the first") + ") or leave " +
            (one ? "it" : "them") + " out.";
 }
 
