@@ -6,6 +6,7 @@
 
 #include "CardPictures.h"
 #include "CardView.h"
+#include "Greeting.h"
 
 bool StartCard(Card& card, const std::string& pictureFolder, std::string& problems)
 {
@@ -30,13 +31,16 @@ void RunCardFrame(Card& card, float frameDelta, uint32_t tickCount)
     const ClearColour c = CardClearColour;
     glClearColor(c.red, c.green, c.blue, c.alpha);
     glClear(GL_COLOR_BUFFER_BIT);
-    UpdateScene(card.scene, frameDelta, tickCount);
+    AdvanceCard(card, frameDelta, tickCount);
     DrawScene(card.scene, card.textures, card.axes);
+    if (card.textures.greeting != 0)
+        DrawGreeting(card.textures.greeting, card.textures.greetingSize, card.secondsShown);
 }
 
 void AdvanceCard(Card& card, float frameDelta, uint32_t tickCount)
 {
     UpdateScene(card.scene, frameDelta, tickCount);
+    card.secondsShown = card.secondsShown + frameDelta;
 }
 
 void StopCard(Card& card)

@@ -34,6 +34,8 @@ struct Card {
     // face along its first two rows.
     float SavedViewMatrix[16] = {};
     BillboardAxes axes;
+    // Seconds of frame time since the start, for the greeting's fade.
+    float secondsShown = 0.0f;
     bool started = false;
 };
 
@@ -50,7 +52,8 @@ void StartBurstClock(Card& card, uint32_t tickCount);
 
 // One frame, drawn into the current buffer: clear to CardClearColour,
 // advance the scene by frameDelta seconds with the frame's millisecond tick
-// count, draw it. The shell presents the buffer and measures the next time.
+// count, draw it, and the greeting in front when the card has one. The
+// shell presents the buffer and measures the next time.
 void RunCardFrame(Card& card, float frameDelta, uint32_t tickCount);
 
 // The update of one frame without drawing (skipping ahead to a later frame).

@@ -11,5 +11,6 @@ struct CardPicture {
     const char* file;              // "Star1.tex", relative to the picture folder
     TexelKind kind;
     GLuint TextureSet::*texture;   // where its texture name is kept
+    bool optional;                 // a card without this file is whole
     const char* use;               // "the far star layer and the firework sparks"
 };

@@ -1,6 +1,10 @@
 // The texture set of the card, loaded from the folder the caller names.
 #include "CardPictures.h"
 
+#include <cerrno>
+
+#include "RegularFile.h"
+
 namespace {
 
 void Note(std::string& problems, const std::string& problem)
@@ -19,6 +23,17 @@ void DeleteIfLoaded(GLuint& name)
     name = 0;
 }
 
+// Nothing at all under that name: an optional picture the card was not
+// given. Anything else there (a damaged file, a folder, a file that may not
+// be read) is loaded, and so reported.
+bool Absent(const std::string& path)
+{
+    ReadableFile found = OpenReadableFile(path.c_str());
+    if (found.file)
+        std::fclose(found.file);
+    return !found.file && !found.kind && found.error == ENOENT;
+}
+
 } // namespace
 
 std::string PicturePath(const std::string& folder, const char* name)
@@ -34,8 +49,13 @@ bool LoadTextureSet(const std::string& folder, TextureSet& textures, std::string
     for (const CardPicture& picture : CardPictures) {
         std::string problem;
         const std::string path = PicturePath(folder, picture.file);
-        textures.*picture.texture = picture.kind == TexelKind::Rgba ? LoadTextureRGBA(path.c_str(), &problem)
+        if (picture.optional && Absent(path))
+            continue;
+        PictureSize size;
+        textures.*picture.texture = picture.kind == TexelKind::Rgba ? LoadTextureRGBA(path.c_str(), &problem, &size)
                                                                     : LoadTextureRGB(path.c_str(), &problem);
+        if (picture.texture == &TextureSet::greeting)
+            textures.greetingSize = size;
         Note(problems, problem);
     }
     return problems.empty();

@@ -77,8 +77,13 @@ std::string PictureFolderProblems(const PictureFolderChoice& choice, const std::
     std::string problems = loadProblems;
     if (choice.folder.empty()) {
         problems = "There is no Data folder with the card's pictures (";
-        for (int i = 0; i < CardPictureCount; ++i)
-            problems += std::string(i == 0 ? "" : ", ") + CardPictures[i].file;
+        bool first = true;
+        for (const CardPicture& picture : CardPictures) {
+            if (picture.optional)
+                continue;
+            problems += std::string(first ? "" : ", ") + picture.file;
+            first = false;
+        }
         problems += ").";
     }
     problems += "\nFolders looked in for the pictures:";

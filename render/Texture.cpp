@@ -8,7 +8,7 @@
 
 namespace {
 
-GLuint LoadTexture(const char* path, int bytesPerTexel, GLenum format, std::string* problem)
+GLuint LoadTexture(const char* path, int bytesPerTexel, GLenum format, std::string* problem, PictureSize* size)
 {
     // The context's own limit, asked before the file is read, so a picture
     // it could not hold is refused before its texels are allocated.
@@ -41,6 +41,8 @@ GLuint LoadTexture(const char* path, int bytesPerTexel, GLenum format, std::stri
                                           picture.texels.get());
     glPixelStorei(GL_UNPACK_ALIGNMENT, alignment);
     picture.texels.reset();
+    if (size)
+        *size = {picture.width, picture.height};
 
     if (built != 0) {
         // A texture without its pictures would draw as nothing at all; say
@@ -61,12 +63,12 @@ GLuint LoadTexture(const char* path, int bytesPerTexel, GLenum format, std::stri
 
 GLuint LoadTextureRGB(const char* path, std::string* problem)
 {
-    return LoadTexture(path, 3, GL_RGB, problem);
+    return LoadTexture(path, 3, GL_RGB, problem, nullptr);
 }
 
-GLuint LoadTextureRGBA(const char* path, std::string* problem)
+GLuint LoadTextureRGBA(const char* path, std::string* problem, PictureSize* size)
 {
-    return LoadTexture(path, 4, GL_RGBA, problem);
+    return LoadTexture(path, 4, GL_RGBA, problem, size);
 }
 
 void BindTexture(GLuint name)

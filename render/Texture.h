@@ -4,14 +4,23 @@
 
 #include <GL/gl.h>
 
+#include <cstdint>
 #include <string>
 
-// The four texture names of the card, in the order they are loaded.
+// A picture's size in texels, as its file gives it.
+struct PictureSize {
+    uint32_t width = 0;
+    uint32_t height = 0;
+};
+
+// The texture names of the card, in the order they are loaded.
 struct TextureSet {
     GLuint star1 = 0;
     GLuint star2 = 0;
     GLuint star3 = 0;
     GLuint sprite = 0;
+    GLuint greeting = 0;  // 0: the card has no greeting
+    PictureSize greetingSize;
 };
 
 // Load a .tex (RGB) or .texa (RGBA) file into a new texture with its whole
@@ -21,7 +30,7 @@ struct TextureSet {
 // receives one sentence naming the file and what is wrong with it.
 // The rendering context must be current.
 GLuint LoadTextureRGB(const char* path, std::string* problem = nullptr);
-GLuint LoadTextureRGBA(const char* path, std::string* problem = nullptr);
+GLuint LoadTextureRGBA(const char* path, std::string* problem = nullptr, PictureSize* size = nullptr);
 
 void BindTexture(GLuint name);
 void DeleteTexture(GLuint name);

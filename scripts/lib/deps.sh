@@ -8,6 +8,7 @@ CARD_BUILD_PACKAGES=(
   libsdl2-dev libgl-dev libglu1-mesa-dev libegl-dev libegl-mesa0 libgl1-mesa-dri
   libpng-dev libgif-dev libjpeg62-turbo-dev
   libavcodec-dev libavformat-dev libavutil-dev libswscale-dev
+  libfreetype-dev libharfbuzz-dev libfontconfig-dev fonts-dejavu-core
 )
 # The Windows program: the cross compiler, and icoutils for its icon.
 CARD_WINDOWS_PACKAGES=(
@@ -30,8 +31,10 @@ CARD_WEB_TEST_PACKAGES=(
 if ! command -v npm >/dev/null 2>&1; then
   CARD_WEB_TEST_PACKAGES+=(nodejs npm)
 fi
+# card-tex greeting's tests draw emoji in colour with Noto Color Emoji
+# (and every other script they use with DejaVu, a build package).
 CARD_TEST_PACKAGES=(
-  clang libgtest-dev libgmock-dev libbenchmark-dev valgrind
+  clang libgtest-dev libgmock-dev libbenchmark-dev valgrind fonts-noto-color-emoji
   xvfb xauth libx11-dev libxtst-dev libxfixes-dev
   "${CARD_WINDOWS_PACKAGES[@]}" "${CARD_DEBIAN_PACKAGES[@]}" "${CARD_WEB_PACKAGES[@]}"
   "${CARD_WEB_TEST_PACKAGES[@]}"

@@ -160,15 +160,43 @@ void WriteOrientedPictures(const fs::path& folder)
     }
 }
 
+// The default pictures with a greeting beside them: a light banner with a
+// thick bar along its top and a notch at its left, so that a greeting drawn
+// turned over, mirrored or squashed shows in the picture.
+void WriteGreetingPictures(const fs::path& folder)
+{
+    fs::create_directories(folder);
+    for (const auto& entry : fs::directory_iterator(DataFolder))
+        fs::copy_file(entry.path(), folder / entry.path().filename(), fs::copy_options::overwrite_existing);
+    const int width = 256, height = 64;
+    std::ofstream file(folder / "Greeting.texa", std::ios::binary);
+    WriteLittleEndian16(file, width);
+    WriteLittleEndian16(file, height);
+    for (int row = 0; row < height; ++row) {
+        const int y = height - 1 - row;  // from the top
+        for (int x = 0; x < width; ++x) {
+            const bool frame = x >= 8 && x < width - 8 && y >= 8 && y < height - 8;
+            const bool bar = frame && y < 24;
+            const bool notch = x >= 8 && x < 40 && y >= 24 && y < 56;
+            const uint8_t alpha = bar || notch ? 255 : frame ? 96 : 0;
+            const uint8_t colour[4] = {255, 244, 214, alpha};
+            file.write(reinterpret_cast<const char*>(colour), 4);
+        }
+    }
+}
+
 // --- the committed pictures -------------------------------------------------
 
 // Each case: the pictures drawn with, the frame and its committed picture.
 // Frames 1 and 120 use the default pictures; frame 60 (one burst out) uses
 // the pictures above, where a texture turned over or mirrored, or bound to
-// the wrong layer, moves or recolours light.
+// the wrong layer, moves or recolours light; frame 150 the default pictures
+// with the greeting above, fully faded in.
+enum class Pictures { Default, Oriented, Greeted };
+
 struct GoldenCase {
     const char* name;
-    bool orientedPictures;
+    Pictures pictures;
     int frame;
     const char* golden;
 };
@@ -182,9 +210,12 @@ TEST_P(GoldenFrames, MatchTheCommittedPictureWithinTolerance)
     const GoldenCase& c = GetParam();
     ScratchFolder scratch;
     std::string pictures = DataFolder;
-    if (c.orientedPictures) {
+    if (c.pictures == Pictures::Oriented) {
         pictures = scratch / "pictures";
         WriteOrientedPictures(pictures);
+    } else if (c.pictures == Pictures::Greeted) {
+        pictures = scratch / "pictures";
+        WriteGreetingPictures(pictures);
     }
     const ProgramResult run = RunProgram({CardRender, "--data", pictures, "--size", "320x200", "--frames",
                                           std::to_string(c.frame), "--out", scratch / "out"});
@@ -201,9 +232,12 @@ TEST_P(GoldenFrames, MatchTheCommittedPictureWithinTolerance)
 }
 
 INSTANTIATE_TEST_SUITE_P(Committed, GoldenFrames,
-                         ::testing::Values(GoldenCase{"Frame1", false, 1, "frame-000001.png"},
-                                           GoldenCase{"Frame120", false, 120, "frame-000120.png"},
-                                           GoldenCase{"OrientedFrame60", true, 60, "oriented-frame-000060.png"}),
+                         ::testing::Values(GoldenCase{"Frame1", Pictures::Default, 1, "frame-000001.png"},
+                                           GoldenCase{"Frame120", Pictures::Default, 120, "frame-000120.png"},
+                                           GoldenCase{"OrientedFrame60", Pictures::Oriented, 60,
+                                                      "oriented-frame-000060.png"},
+                                           GoldenCase{"GreetedFrame150", Pictures::Greeted, 150,
+                                                      "greeted-frame-000150.png"}),
                          [](const ::testing::TestParamInfo<GoldenCase>& info) {
                              return std::string(info.param.name);
                          });
@@ -513,12 +547,17 @@ TEST(CardRenderData, NamesTheFilesOfTheFolderGivenAndWritesNothing)
 
 } // namespace
 
-// The tests, or with --write-oriented-pictures DIR only the pictures above
-// (tests/golden/regenerate.sh draws its golden frame from them).
+// The tests, or with --write-oriented-pictures DIR or --write-greeting-pictures
+// DIR only those pictures (tests/golden/regenerate.sh draws its golden frames
+// from them).
 int main(int argc, char** argv)
 {
     if (argc == 3 && std::string(argv[1]) == "--write-oriented-pictures") {
         WriteOrientedPictures(argv[2]);
+        return 0;
+    }
+    if (argc == 3 && std::string(argv[1]) == "--write-greeting-pictures") {
+        WriteGreetingPictures(argv[2]);
         return 0;
     }
     ::testing::InitGoogleTest(&argc, argv);

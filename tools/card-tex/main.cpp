@@ -1,5 +1,6 @@
-// card-tex: makes the card's default pictures and converts pictures between
-// PNG and the card's .tex (RGB) / .texa (RGBA) files, and explains a file.
+// card-tex: makes the card's default pictures, converts pictures between
+// PNG and the card's .tex (RGB) / .texa (RGBA) files, draws a greeting as a
+// .texa picture, and explains a file.
 // Errors are one line on standard error and a non-zero exit status.
 #include <algorithm>
 #include <cmath>
@@ -12,6 +13,8 @@
 #include <vector>
 
 #include "DefaultPictures.h"
+#include "GreetingPicture.h"
+#include "GreetingText.h"
 #include "JpegFile.h"
 #include "PngFile.h"
 #include "RegularFile.h"
@@ -41,6 +44,27 @@ const char* const Usage =
     "                                        (shorter with --crop).\n"
     "                                        A JPEG's EXIF orientation is applied.\n"
     "                                        Transparency is laid over black for .tex\n"
+    "  card-tex greeting [--size N] [--width W] [--font PATTERN] [--text-file PATH] TEXT OUT.texa\n"
+    "                                        draw TEXT as the card's greeting: light letters\n"
+    "                                        with a soft dark edge, each line centred, on a\n"
+    "                                        transparent picture whose width and height are\n"
+    "                                        powers of two, the text in its middle. A line\n"
+    "                                        break, or the two characters \\n, starts a new\n"
+    "                                        line (\\\\ is one backslash). Fonts come from\n"
+    "                                        fontconfig (PATTERN, default\n"
+    "                                        \"sans-serif:weight=bold\"), another font for each\n"
+    "                                        character the first lacks, so any script (right-\n"
+    "                                        to-left ones in their order) and colour emoji\n"
+    "                                        come out where a font for them is installed; a\n"
+    "                                        character no installed font has is named and\n"
+    "                                        nothing is written. --size N: letters of N pixels\n"
+    "                                        to the em (8 to 512, default 64); --width W: the\n"
+    "                                        widest picture (a power of two from 64 to 4096,\n"
+    "                                        default 1024), longer lines are drawn smaller to\n"
+    "                                        fit. --text-file PATH also writes the text as\n"
+    "                                        drawn (UTF-8, its lines separated by line\n"
+    "                                        feeds). Says the picture's size and the box the\n"
+    "                                        text takes in it\n"
     "  card-tex to-png IN OUT.png            convert a .tex or .texa file to PNG\n"
     "  card-tex info FILE                    describe a .tex or .texa file and say whether\n"
     "                                        the card would load it (status 1 if not)\n"
@@ -376,6 +400,90 @@ int Info(const std::vector<std::string>& args)
     return 1;
 }
 
+bool IsPowerOfTwo(long n)
+{
+    return n > 0 && (n & (n - 1)) == 0;
+}
+
+int Greeting(const std::vector<std::string>& args)
+{
+    std::vector<std::string> operands;
+    GreetingStyle style;
+    std::string textFile;
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        const bool takesValue = arg == "--size" || arg == "--width" || arg == "--font" || arg == "--text-file";
+        if (!takesValue) {
+            operands.push_back(arg);
+            continue;
+        }
+        if (i + 1 >= args.size())
+            return UsageError(arg + " needs a value");
+        const std::string& value = args[++i];
+        char* end = nullptr;
+        const long number = std::strtol(value.c_str(), &end, 10);
+        const bool whole = end != value.c_str() && *end == '\0';
+        if (arg == "--size") {
+            if (!whole || number < SmallestGreetingLetters || number > LargestGreetingLetters)
+                return UsageError("--size must be a whole number from " + std::to_string(SmallestGreetingLetters) +
+                                  " to " + std::to_string(LargestGreetingLetters) + ", not \"" + value + "\"");
+            style.letterSize = int(number);
+        } else if (arg == "--width") {
+            if (!whole || !IsPowerOfTwo(number) || number < long(NarrowestGreetingPicture) ||
+                number > long(WidestGreetingPicture))
+                return UsageError("--width must be a power of two from " + std::to_string(NarrowestGreetingPicture) +
+                                  " to " + std::to_string(WidestGreetingPicture) + ", not \"" + value + "\"");
+            style.widestPicture = uint32_t(number);
+        } else if (arg == "--font") {
+            style.fontPattern = value;
+        } else {
+            textFile = value;
+        }
+    }
+    if (operands.size() != 2)
+        return UsageError("greeting takes the text and an output .texa file");
+    const std::string& out = operands[1];
+    if (VariantOf(out) != 4)
+        return Fail("the greeting is a picture with transparency: \"" + out + "\" must end in .texa.");
+    if (!textFile.empty() && textFile == out)
+        return UsageError("--text-file must name another file than the picture");
+
+    GreetingText text;
+    std::string problem;
+    if (!ParseGreetingText(operands[0], text, &problem))
+        return Fail(problem);
+    GreetingResult drawn;
+    if (!DrawGreeting(text, style, drawn, &problem))
+        return Fail(problem);
+
+    // Both files are made in full under temporary names before either is
+    // put in place.
+    SafeOutput textOutput;
+    if (!textFile.empty()) {
+        if (!textOutput.Open(textFile, &problem))
+            return Fail(problem);
+        if (std::fwrite(text.utf8.data(), 1, text.utf8.size(), textOutput.File()) != text.utf8.size()) {
+            textOutput.Abort();
+            return Fail("Could not write \"" + textFile + "\".");
+        }
+    }
+    if (!WriteTextureFile(out.c_str(), drawn.picture, &problem))
+        return Fail(problem);
+    if (!textFile.empty() && !textOutput.Commit(&problem))
+        return Fail(problem);
+
+    std::string fonts;
+    for (const std::string& font : drawn.fonts)
+        fonts += (fonts.empty() ? "" : ", ") + font;
+    const size_t lines = text.lines.size();
+    std::printf("%s: %s RGBA .texa, %zu line%s at %d px (%s), text box %s at (%u, %u) from the top left%s\n",
+                out.c_str(), Size(drawn.picture.width, drawn.picture.height).c_str(), lines,
+                lines == 1 ? "" : "s", drawn.letterSize, fonts.c_str(),
+                Size(drawn.boxWidth, drawn.boxHeight).c_str(), drawn.boxX, drawn.boxY,
+                drawn.letterSize < style.letterSize ? " (drawn smaller to fit the width)" : "");
+    return 0;
+}
+
 } // namespace
 
 int Run(int argc, char** argv)
@@ -400,6 +508,8 @@ int Run(int argc, char** argv)
         return FromPicture(args);
     if (command == "to-png")
         return ToPng(args);
+    if (command == "greeting")
+        return Greeting(args);
     if (command == "info")
         return Info(args);
     return UsageError("unknown command \"" + command + "\"");

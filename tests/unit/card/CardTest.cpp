@@ -1,0 +1,168 @@
+// The card through the calls every program uses: started from a picture
+// folder (every problem named, nothing left uploaded on failure), frames,
+// stopped; and the optional greeting, drawn last, in its place, faded in.
+#include <gtest/gtest.h>
+
+#include <GL/gl.h>
+
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "Card.h"
+#include "GLFeedback.h"
+#include "Greeting.h"
+#include "OffscreenGL.h"
+#include "RandomState.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int Side = 64;
+
+// One context for the whole run, never destroyed (tearing EGL down at exit
+// would show the driver's own blocks to the leak checker).
+OffscreenGL& Context()
+{
+    static OffscreenGL* context = new OffscreenGL(Side, Side);
+    return *context;
+}
+
+struct Folder {
+    fs::path path;
+    Folder()
+    {
+        char name[] = "/tmp/card-test-XXXXXX";
+        path = mkdtemp(name) ? fs::path(name) : fs::path();
+        for (const auto& entry : fs::directory_iterator(CARD_DATA_DIR))
+            fs::copy_file(entry.path(), path / entry.path().filename());
+    }
+    ~Folder()
+    {
+        std::error_code ignored;
+        fs::remove_all(path, ignored);
+    }
+    std::string operator/(const char* name) const { return (path / name).string(); }
+};
+
+void WritePicture(const std::string& path, int width, int height, int bytesPerTexel, uint8_t value)
+{
+    std::ofstream file(path, std::ios::binary);
+    const char header[4] = {char(width & 255), char(width >> 8), char(height & 255), char(height >> 8)};
+    file.write(header, 4);
+    file << std::string(size_t(width) * size_t(height) * size_t(bytesPerTexel), char(value));
+}
+
+class CardTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(Context().ok()) << Context().error(); }
+    void TearDown() override { StopCard(card); }
+    Card card;
+};
+
+TEST_F(CardTest, StartsWithTheFixedViewAndEveryPictureAndStopsCleanly)
+{
+    std::string problems;
+    ASSERT_TRUE(StartCard(card, CARD_DATA_DIR, problems)) << problems;
+    EXPECT_TRUE(problems.empty());
+    const float view[16] = {0.8f, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, -5, 1};
+    EXPECT_EQ(std::memcmp(card.SavedViewMatrix, view, sizeof view), 0);
+    const GLuint names[] = {card.textures.star1, card.textures.star2, card.textures.star3, card.textures.sprite};
+    for (GLuint name : names)
+        EXPECT_TRUE(glIsTexture(name)) << name;
+    EXPECT_EQ(card.textures.greeting, 0u) << "the default card has no greeting";
+
+    StartBurstClock(card, 5000);
+    RunCardFrame(card, FirstFrameDelta, 5000);
+    EXPECT_EQ(card.scene.SceneTime, 4.0f * FirstFrameDelta);
+    EXPECT_TRUE(card.scene.bursts.empty());
+    RunCardFrame(card, 0.5f, 5801);
+    EXPECT_EQ(card.scene.bursts.size(), 1u) << "801 ms after the clock started";
+
+    StopCard(card);
+    for (GLuint name : names)
+        EXPECT_FALSE(glIsTexture(name)) << name;
+    EXPECT_EQ(card.scene.nearLayer.stars[0].particle.historyCapacity, 0);
+}
+
+TEST_F(CardTest, RefusesAFolderWithBadPicturesNamingEachAndKeepsNothing)
+{
+    Folder folder;
+    WritePicture(folder / "Star2.tex", 8, 8, 3, 0);
+    std::filesystem::resize_file(folder / "Star2.tex", 40);
+    std::filesystem::remove(folder / "Pumaro.texa");
+    WritePicture(folder / "Greeting.texa", 4, 4, 3, 0); // RGB texels in an RGBA file: too short
+
+    const uint32_t randomBefore = CurrentRandomState();
+    std::string problems;
+    EXPECT_FALSE(StartCard(card, folder.path.string(), problems));
+    EXPECT_NE(problems.find(folder / "Star2.tex"), std::string::npos) << problems;
+    EXPECT_NE(problems.find(folder / "Pumaro.texa"), std::string::npos) << problems;
+    EXPECT_NE(problems.find(folder / "Greeting.texa"), std::string::npos) << problems;
+    EXPECT_EQ(problems.find("Star1.tex"), std::string::npos) << "only the bad files: " << problems;
+    EXPECT_EQ(CurrentRandomState(), randomBefore) << "no scene was built";
+    EXPECT_EQ(card.textures.star1, 0u);
+    EXPECT_EQ(card.textures.star3, 0u);
+    EXPECT_FALSE(glIsTexture(1) || glIsTexture(2) || glIsTexture(3)) << "the good pictures were given back";
+}
+
+// Everything the card sends in one frame, in order.
+std::vector<FeedbackItem> RecordFrame(Card& card, float frameDelta, uint32_t tick)
+{
+    GLFeedback feedback;
+    feedback.Start();
+    RunCardFrame(card, frameDelta, tick);
+    std::vector<FeedbackItem> polygons = Polygons(feedback.Stop());
+    EXPECT_FALSE(feedback.overflowed());
+    return polygons;
+}
+
+TEST_F(CardTest, TheGreetingFadesInLastInFrontInItsPlace)
+{
+    Folder folder;
+    WritePicture(folder / "Greeting.texa", 64, 16, 4, 200);
+    std::string problems;
+    ASSERT_TRUE(StartCard(card, folder.path.string(), problems)) << problems;
+    ASSERT_NE(card.textures.greeting, 0u);
+    EXPECT_EQ(card.textures.greetingSize.width, 64u);
+    EXPECT_EQ(card.textures.greetingSize.height, 16u);
+
+    // The same frames as a card without a greeting, until it shows.
+    Card plain;
+    RestartRandomSequence();
+    ASSERT_TRUE(StartCard(plain, CARD_DATA_DIR, problems)) << problems;
+    const size_t plainCount = RecordFrame(plain, FirstFrameDelta, 0).size();
+    RestartRandomSequence();
+    card.scene = Scene{};
+    InitScene(card.scene);
+    EXPECT_EQ(RecordFrame(card, FirstFrameDelta, 0).size(), plainCount);
+    StopCard(plain);
+
+    // 1.5 s in: half faded in, drawn after everything else.
+    AdvanceCard(card, 1.5f - FirstFrameDelta - 0.25f, 0);
+    const std::vector<FeedbackItem> polygons = RecordFrame(card, 0.25f, 0);
+    ASSERT_GE(polygons.size(), 2u);
+    const std::vector<FeedbackVertex> corners = Corners(polygons, polygons.size() - 2, 2);
+    ASSERT_EQ(corners.size(), 4u);
+    const GreetingPlace place = PlaceGreeting({64, 16}, Side, Side);
+    for (const FeedbackVertex& v : corners) {
+        EXPECT_EQ(v.a, 0.5f);
+        const float x = v.s == 0.0f ? place.left : place.right;
+        const float y = v.t == 0.0f ? place.bottom : place.top;
+        EXPECT_NEAR(v.x, (x + 1.0f) / 2.0f * Side, 1e-3);
+        EXPECT_NEAR(v.y, (y + 1.0f) / 2.0f * Side, 1e-3);
+    }
+    GLint mode = 0;
+    glGetIntegerv(GL_MATRIX_MODE, &mode);
+    EXPECT_EQ(mode, GL_MODELVIEW);
+    float modelView[16];
+    glGetFloatv(GL_MODELVIEW_MATRIX, modelView);
+    EXPECT_EQ(std::memcmp(modelView, card.SavedViewMatrix, sizeof modelView), 0) << "the view is as it was";
+}
+
+} // namespace
