@@ -21,19 +21,19 @@ void DeleteIfLoaded(GLuint& name)
 
 } // namespace
 
-std::string PicturePath(const std::string& folder, const char* name)
+std::string PicturePath(const std::string& folder, const char* name, char separator)
 {
-    if (folder.empty() || folder.back() == '/')
+    if (folder.empty() || folder.back() == '/' || folder.back() == separator)
         return folder + name;
-    return folder + '/' + name;
+    return folder + separator + name;
 }
 
-bool LoadTextureSet(const std::string& folder, TextureSet& textures, std::string& problems)
+bool LoadTextureSet(const std::string& folder, TextureSet& textures, std::string& problems, char separator)
 {
     problems.clear();
     for (const CardPicture& picture : CardPictures) {
         std::string problem;
-        const std::string path = PicturePath(folder, picture.file);
+        const std::string path = PicturePath(folder, picture.file, separator);
         textures.*picture.texture = picture.kind == TexelKind::Rgba ? LoadTextureRGBA(path.c_str(), &problem)
                                                                     : LoadTextureRGB(path.c_str(), &problem);
         Note(problems, problem);
