@@ -8,11 +8,11 @@
 #include "CardView.h"
 #include "Greeting.h"
 
-bool StartCard(Card& card, const std::string& pictureFolder, std::string& problems)
+bool StartCard(Card& card, const std::string& pictureFolder, std::string& problems, char separator)
 {
     SetupView(card.SavedViewMatrix);
     card.axes = AxesOf(card.SavedViewMatrix);
-    if (!LoadTextureSet(pictureFolder, card.textures, problems)) {
+    if (!LoadTextureSet(pictureFolder, card.textures, problems, separator)) {
         DeleteTextureSet(card.textures);
         return false;
     }

@@ -44,7 +44,9 @@ struct Card {
 // chose; "Data" relative to the working directory for the programs), and
 // builds the scene. False when any picture cannot be used: `problems` then
 // names every bad file, one sentence a line, and nothing stays uploaded.
-bool StartCard(Card& card, const std::string& pictureFolder, std::string& problems);
+// Picture paths are joined with `separator`, the shell's platform's own, so
+// that a path shown to the person is written one way.
+bool StartCard(Card& card, const std::string& pictureFolder, std::string& problems, char separator = '/');
 
 // Starts the fireworks' clock: the first burst comes once more than 800 ms
 // of tick counts have passed after tickCount.

@@ -36,19 +36,19 @@ bool Absent(const std::string& path)
 
 } // namespace
 
-std::string PicturePath(const std::string& folder, const char* name)
+std::string PicturePath(const std::string& folder, const char* name, char separator)
 {
-    if (folder.empty() || folder.back() == '/')
+    if (folder.empty() || folder.back() == '/' || folder.back() == separator)
         return folder + name;
-    return folder + '/' + name;
+    return folder + separator + name;
 }
 
-bool LoadTextureSet(const std::string& folder, TextureSet& textures, std::string& problems)
+bool LoadTextureSet(const std::string& folder, TextureSet& textures, std::string& problems, char separator)
 {
     problems.clear();
     for (const CardPicture& picture : CardPictures) {
         std::string problem;
-        const std::string path = PicturePath(folder, picture.file);
+        const std::string path = PicturePath(folder, picture.file, separator);
         if (picture.optional && Absent(path))
             continue;
         PictureSize size;

@@ -7,15 +7,16 @@
 #include "CardPictureTable.h"
 #include "Texture.h"
 
-// folder/name, with one slash between them even when the folder ends in one.
-std::string PicturePath(const std::string& folder, const char* name);
+// folder, separator, name: with one separator between them even when the
+// folder ends in '/' or in `separator` already.
+std::string PicturePath(const std::string& folder, const char* name, char separator = '/');
 
 // Loads every picture of the table from folder into textures, in the
 // table's order. False when any of them could not be used; `problems` then
 // holds one sentence per bad file, one a line, each naming the file as
-// folder/name. The names that did load stay in textures so that
-// DeleteTextureSet frees them.
-bool LoadTextureSet(const std::string& folder, TextureSet& textures, std::string& problems);
+// folder/name (joined with `separator`). The names that did load stay in
+// textures so that DeleteTextureSet frees them.
+bool LoadTextureSet(const std::string& folder, TextureSet& textures, std::string& problems, char separator = '/');
 
 // Deletes the loaded names: sprite first, then the stars in order.
 void DeleteTextureSet(TextureSet& textures);

@@ -1,6 +1,6 @@
-// The file's kind is learnt from stat() before opening, so a device or a
-// named pipe is never opened at all, and checked again on the open file.
-// The length comes from a 64-bit stat on every build.
+// The file's kind is learnt before it is read, so a device or a named pipe
+// is never read from, and checked again on the open file. The length is
+// 64-bit on every build.
 #include "RegularFile.h"
 
 #include <cerrno>
@@ -8,6 +8,9 @@
 #include <sys/types.h>
 
 #ifdef _WIN32
+#include <windows.h>
+
+#include <fcntl.h>
 #include <io.h>
 #else
 #include <fcntl.h>
@@ -35,31 +38,107 @@ const char* FileKindName(unsigned mode)
 
 #ifdef _WIN32
 
+namespace {
+
+// The C library's errno for what Windows said, so that the reason reads the
+// same as on other systems: a file that is not there, or one this program
+// may not read (no right to, or another program holds it locked).
+int ErrnoOf(DWORD error)
+{
+    switch (error) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_INVALID_NAME:
+    case ERROR_BAD_NETPATH:
+    case ERROR_BAD_NET_NAME:
+        return ENOENT;
+    case ERROR_ACCESS_DENIED:
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+        return EACCES;
+    case ERROR_TOO_MANY_OPEN_FILES:
+        return EMFILE;
+    case ERROR_NOT_ENOUGH_MEMORY:
+    case ERROR_OUTOFMEMORY:
+        return ENOMEM;
+    default:
+        return EIO;
+    }
+}
+
+const char* HandleKindName(DWORD type)
+{
+    if (type == FILE_TYPE_PIPE)
+        return "a named pipe";
+    if (type == FILE_TYPE_CHAR)
+        return "a character device";
+    return "not a regular file";
+}
+
+} // namespace
+
+// Through Windows itself rather than the C library's stat, which reports
+// anything it cannot look at (a named pipe, a file it may not open) as
+// missing. A folder is told by its attributes; anything else is opened, for
+// reading only and without waiting, and kept only when it is a disk file.
 ReadableFile OpenReadableFile(const char* path)
 {
     ReadableFile result;
-    struct _stat64 status;
-    if (_stat64(path, &status) != 0) {
-        result.error = errno;
+    WIN32_FILE_ATTRIBUTE_DATA attributes;
+    if (GetFileAttributesExA(path, GetFileExInfoStandard, &attributes)) {
+        if (attributes.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+            result.kind = "a folder";
+            return result;
+        }
+    } else {
+        const int error = ErrnoOf(GetLastError());
+        if (error == ENOENT) {
+            result.error = error;
+            return result;
+        }
+        // Otherwise the open below finds out what it is.
+    }
+    HANDLE handle = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                                nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        const DWORD error = GetLastError();
+        if (error == ERROR_PIPE_BUSY)
+            result.kind = "a named pipe";
+        else
+            result.error = ErrnoOf(error);
         return result;
     }
-    if (!S_ISREG(status.st_mode)) {
-        result.kind = FileKindName(status.st_mode);
+    const DWORD type = GetFileType(handle);
+    BY_HANDLE_FILE_INFORMATION information;
+    if (type != FILE_TYPE_DISK) {
+        result.kind = HandleKindName(type);
+        CloseHandle(handle);
         return result;
     }
-    errno = 0;
-    std::FILE* file = std::fopen(path, "rb");
+    if (!GetFileInformationByHandle(handle, &information)) {
+        result.error = ErrnoOf(GetLastError());
+        CloseHandle(handle);
+        return result;
+    }
+    if (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+        result.kind = "a folder";
+        CloseHandle(handle);
+        return result;
+    }
+    const int descriptor = _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_RDONLY | _O_BINARY);
+    if (descriptor < 0) {
+        result.error = errno ? errno : EMFILE;
+        CloseHandle(handle);
+        return result;
+    }
+    std::FILE* file = _fdopen(descriptor, "rb");
     if (!file) {
-        result.error = errno ? errno : EIO;
-        return result;
-    }
-    if (_fstat64(_fileno(file), &status) != 0 || !S_ISREG(status.st_mode)) {
-        result.error = errno ? errno : EIO;
-        std::fclose(file);
+        result.error = errno ? errno : EMFILE;
+        _close(descriptor); // closes the handle too
         return result;
     }
     result.file = file;
-    result.length = uint64_t(status.st_size);
+    result.length = uint64_t(information.nFileSizeHigh) << 32 | information.nFileSizeLow;
     return result;
 }
 

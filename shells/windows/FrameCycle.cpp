@@ -3,13 +3,13 @@
 // queued. The scene advances by the measured time of the frame before.
 #include "Shell.h"
 
-ShellState TheShell;
+WindowsShell TheShell;
 
 LRESULT RunFrame()
 {
     // Clear, update by the frame time measured last, draw; then present.
-    RunCardFrame(TheCard, TheShell.FrameDelta, GetTickCount());
-    SwapBuffers(WindowDC);
+    RunCardFrame(TheShell.card, TheShell.FrameDelta, GetTickCount());
+    SwapBuffers(TheShell.WindowDC);
 
     LARGE_INTEGER now;
     QueryPerformanceCounter(&now);
@@ -27,7 +27,5 @@ float ElapsedSeconds(int64_t now, int64_t previous)
 
 void CALLBACK FrameTimerCallback(UINT, UINT, DWORD_PTR, DWORD_PTR, DWORD_PTR)
 {
-    // Would run on the timer thread (the card's 0 ms request is refused);
-    // MainWindow is set before the timer is asked for and never changes.
-    InvalidateRect(MainWindow, nullptr, FALSE);
+    InvalidateRect(TheShell.MainWindow, nullptr, FALSE);
 }

@@ -6,8 +6,6 @@
 const char* const WindowClassName = "Display3D";
 const char* const WindowTitle = "Happy New Year, Tarmoven!!! :)";
 
-HWND MainWindow = nullptr;
-
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE /*previousInstance*/, LPSTR /*commandLine*/, int showCommand)
 {
     WNDCLASSEXA windowClass = {};
@@ -42,8 +40,8 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE /*previousInstance*/, LPSTR /*c
         return 0;
     }
 
-    ShowWindow(MainWindow, showCommand);
-    UpdateWindow(MainWindow);
+    ShowWindow(TheShell.MainWindow, showCommand);
+    UpdateWindow(TheShell.MainWindow);
 
     MSG message = {};
     while (GetMessageA(&message, nullptr, 0, 0)) {

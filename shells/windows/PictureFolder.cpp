@@ -1,14 +1,9 @@
-// Finding the picture folder through the platform (working directory,
-// program path, attributes) and starting the card from it.
+// Finding the picture folder through Windows (working directory, program
+// path, attributes) and starting the card from it. The zip keeps Data/
+// beside the .exe, so there is no installed folder to look in.
 #include "Shell.h"
 
 #include "PictureFolder.h"
-
-#include "Win32Api.h"
-
-#ifndef CARD_INSTALLED_PICTURES
-#error "CARD_INSTALLED_PICTURES must name the installed picture folder relative to the program (or be empty)"
-#endif
 
 namespace {
 
@@ -48,9 +43,10 @@ bool IsFolder(const std::string& path)
 bool StartCardFromPictureFolder(Card& card, std::string& problems)
 {
     const PictureFolderChoice choice =
-        ChoosePictureFolder(WorkingDirectory(), ProgramPath(), CARD_INSTALLED_PICTURES, IsFolder);
+        ChoosePictureFolder(WorkingDirectory(), ProgramPath(), "", IsFolder);
     std::string loadProblems;
-    if (!choice.folder.empty() && StartCard(card, choice.folder, loadProblems))
+    // Picture paths are shown with the backslash the folder paths have.
+    if (!choice.folder.empty() && StartCard(card, choice.folder, loadProblems, '\\'))
         return true;
     problems = PictureFolderProblems(choice, loadProblems);
     return false;

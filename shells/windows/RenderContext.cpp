@@ -1,13 +1,9 @@
 // Start-up and teardown of the window: device and rendering contexts, the
-// fixed view, the textures, the scene, the frame timer and the clocks, in
+// card (its view, pictures and scene), the frame timer and the clocks, in
 // the order the rest of the program relies on.
 #include <string>
 
 #include "Shell.h"
-
-HDC WindowDC = nullptr;
-HGLRC RenderContext = nullptr;
-Card TheCard;
 
 namespace {
 
@@ -35,6 +31,29 @@ bool RefuseOpenGL(const char* failedStep)
     return false;
 }
 
+// The rendering context, then the device context, each only when held.
+void GiveBackContexts()
+{
+    WindowsShell& shell = TheShell;
+    if (shell.RenderContext) {
+        wglMakeCurrent(nullptr, nullptr);
+        wglDeleteContext(shell.RenderContext);
+        shell.RenderContext = nullptr;
+    }
+    if (shell.WindowDC) {
+        ReleaseDC(shell.MainWindow, shell.WindowDC);
+        shell.WindowDC = nullptr;
+    }
+}
+
+// WM_CREATE's answer for a start-up that cannot go on: -1, so that Windows
+// destroys the window and CreateWindowExA returns no handle.
+LRESULT RefuseWindow()
+{
+    GiveBackContexts();
+    return -1;
+}
+
 } // namespace
 
 bool SetupPixelFormat(HDC deviceContext)
@@ -57,65 +76,57 @@ bool SetupPixelFormat(HDC deviceContext)
 
 LRESULT StartUp(HWND window)
 {
-    // Whatever is acquired here before a failure is given back by the
-    // teardown, which runs on the WM_DESTROY that follows a refused
-    // WM_CREATE; it releases only what is held.
-    MainWindow = window;
-    WindowDC = GetDC(MainWindow);
-    if (!SetupPixelFormat(WindowDC))
-        return -1;
+    // A refused start-up gives back what it took itself: not every Windows
+    // sends WM_DESTROY to a window whose WM_CREATE returned -1 (Wine does
+    // not), and the teardown releases only what is still held if it comes.
+    WindowsShell& shell = TheShell;
+    shell.MainWindow = window;
+    shell.WindowDC = GetDC(shell.MainWindow);
+    if (!SetupPixelFormat(shell.WindowDC))
+        return RefuseWindow();
     SetLastError(0);
-    RenderContext = wglCreateContext(WindowDC);
-    if (!RenderContext) {
+    shell.RenderContext = wglCreateContext(shell.WindowDC);
+    if (!shell.RenderContext) {
         RefuseOpenGL("no OpenGL rendering context can be made for its window");
-        return -1;
+        return RefuseWindow();
     }
     SetLastError(0);
-    if (!wglMakeCurrent(WindowDC, RenderContext)) {
+    if (!wglMakeCurrent(shell.WindowDC, shell.RenderContext)) {
         RefuseOpenGL("its OpenGL rendering context cannot be made current");
-        return -1;
+        return RefuseWindow();
     }
 
     // The view, the pictures and the scene. A picture that cannot be read
     // is never drawn with: say once what is wrong with every file, and where
     // the pictures were looked for, and refuse the window.
     std::string problems;
-    if (!StartCardFromPictureFolder(TheCard, problems)) {
+    if (!StartCardFromPictureFolder(shell.card, problems)) {
         MessageBoxA(nullptr, problems.c_str(), "Error", MB_OK);
-        TheShell.StartupProblemShown = true;
-        return -1;
+        shell.StartupProblemShown = true;
+        return RefuseWindow();
     }
 
-    // The card has always asked for a 0 ms delay, below the 1 ms that Windows
-    // accepts, so this gives 0 and no timer runs; the request stays as it is,
-    // since the frames never depended on it.
-    TheShell.FrameTimerId = timeSetEvent(0, 0, FrameTimerCallback, 0, TIME_PERIODIC);
+    // A 0 ms delay is below the 1 ms Windows accepts: this gives 0 and no timer runs.
+    shell.FrameTimerId = timeSetEvent(0, 0, FrameTimerCallback, 0, TIME_PERIODIC);
     ShowCursor(FALSE);
-    StartBurstClock(TheCard, GetTickCount());
+    StartBurstClock(shell.card, GetTickCount());
 
     LARGE_INTEGER counter;
     QueryPerformanceFrequency(&counter);
-    TheShell.CounterFrequency = counter.QuadPart;
+    shell.CounterFrequency = counter.QuadPart;
     QueryPerformanceCounter(&counter);
-    TheShell.PreviousCounter = counter.QuadPart;
-    TheShell.FrameDelta = FirstFrameDelta;
+    shell.PreviousCounter = counter.QuadPart;
+    shell.FrameDelta = FirstFrameDelta;
     return 0;
 }
 
 LRESULT TearDown()
 {
-    timeKillEvent(TheShell.FrameTimerId);
-    TheShell.FrameTimerId = 0;
-    StopCard(TheCard);
-    if (RenderContext) {
-        wglMakeCurrent(nullptr, nullptr);
-        wglDeleteContext(RenderContext);
-        RenderContext = nullptr;
-    }
-    if (WindowDC) {
-        ReleaseDC(MainWindow, WindowDC);
-        WindowDC = nullptr;
-    }
+    WindowsShell& shell = TheShell;
+    timeKillEvent(shell.FrameTimerId);
+    shell.FrameTimerId = 0;
+    StopCard(shell.card);
+    GiveBackContexts();
     PostQuitMessage(0);
     return 0;
 }

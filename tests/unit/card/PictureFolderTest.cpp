@@ -1,13 +1,15 @@
 // Which folder the card reads its pictures from, for the places a card is
 // started from: the working directory's Data/ whenever it exists, otherwise
 // Data/ beside the program, then the installed folder; every folder looked
-// at named with its absolute path, on Linux and on Windows paths.
+// at named with its absolute path, on Linux and on Windows paths; and each
+// picture's path written with the one separator its platform uses.
 #include <gtest/gtest.h>
 
 #include <set>
 #include <string>
 #include <vector>
 
+#include "CardPictures.h"
 #include "PictureFolder.h"
 
 namespace {
@@ -59,6 +61,27 @@ TEST(PictureFolder, ChoosesTheFirstFolderThatExistsAndNamesEveryFolderLookedAt)
         // A folder is used as soon as it exists: nothing after it is looked at.
         EXPECT_EQ(asked.size(), c.tried.size());
     }
+}
+
+TEST(PictureFolder, PicturePathsUseTheGivenSeparatorOnce)
+{
+    struct PathCase {
+        const char* folder;
+        char separator;
+        const char* path;
+    };
+    const PathCase cases[] = {
+        {"Data", '/', "Data/Star1.tex"},
+        {"Data", '\\', "Data\\Star1.tex"},
+        {"/opt/card/Data/", '/', "/opt/card/Data/Star1.tex"},
+        {"C:\\Cards\\Data", '\\', "C:\\Cards\\Data\\Star1.tex"},
+        {"C:\\Cards\\Data\\", '\\', "C:\\Cards\\Data\\Star1.tex"},
+        // On Linux a backslash is part of a name, never a separator.
+        {"odd\\", '/', "odd\\/Star1.tex"},
+        {"", '\\', "Star1.tex"},
+    };
+    for (const PathCase& c : cases)
+        EXPECT_EQ(PicturePath(c.folder, "Star1.tex", c.separator), c.path) << c.folder;
 }
 
 } // namespace
