@@ -307,5 +307,7 @@ test('over HTTP on a phone\'s screen the maker fits, is found by its labels, pla
   assert.equal(await page.$eval('#photo', (input) => input.accept), 'image/*');
   assert.match(await page.$eval('.privacy', (p) => p.textContent), /never uploaded/);
   assert.deepEqual(server.requests, ['/' + path.basename(maker)]);
+  const size = fs.statSync(maker).size;
+  assert.ok(size < 1.5 * 1024 * 1024, `the maker is ${size} bytes, under 1.5 MB`);
   assert.deepEqual(errors, []);
 });
