@@ -1,6 +1,8 @@
 // card-e2e-tool: the harness outside the tests.
 //   screenshot OUT.png  runs the card on a private Xvfb and saves the screen
-//                       (the README picture is made this way);
+//                       (the README picture is made this way); --beside puts
+//                       Data/ beside the program and starts it from another
+//                       folder;
 //   fps                 runs the card and reports its frame rate, as Mesa's
 //                       own HUD counts it (nothing in the program changes);
 //   census PNG...       what the picture checks see in saved screenshots.
@@ -29,6 +31,7 @@ struct Options {
     int width = 1920, height = 1080;
     double seconds = 3.0;
     int scale = 2;
+    bool beside = false;
     std::string out;
     std::vector<std::string> files;
 };
@@ -36,7 +39,7 @@ struct Options {
 int Usage()
 {
     std::fprintf(stderr,
-                 "usage: card-e2e-tool screenshot OUT.png [--build native|windows] [--size WxH] [--after S] [--scale K]\n"
+                 "usage: card-e2e-tool screenshot OUT.png [--build native|windows] [--size WxH] [--after S] [--scale K] [--beside]\n"
                  "       card-e2e-tool fps [--build native|windows] [--size WxH] [--seconds S]\n"
                  "       card-e2e-tool census SHOT.png...\n");
     return 2;
@@ -66,6 +69,8 @@ bool ParseOptions(int argc, char** argv, int first, Options* o)
             if (!v)
                 return false;
             o->scale = std::atoi(v);
+        } else if (a == "--beside") {
+            o->beside = true;
         } else if (!a.empty() && a[0] == '-') {
             return false;
         } else {
@@ -81,8 +86,10 @@ bool StartCardOnScreen(const Options& o, VirtualScreen* screen, XSession* x, Car
 {
     CardProgram program;
     std::string problem;
+    DataDamage layout;
+    layout.besideProgram = o.beside;
     if (!FindCardProgram(o.build, &program, &problem) || !screen->Start(o.width, o.height, &problem) ||
-        !x->Open(screen->DisplayName(), &problem) || !card->Start(program, *screen, {}, &problem, environment)) {
+        !x->Open(screen->DisplayName(), &problem) || !card->Start(program, *screen, layout, &problem, environment)) {
         std::fprintf(stderr, "card-e2e-tool: %s\n", problem.c_str());
         return false;
     }

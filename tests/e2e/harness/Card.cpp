@@ -230,6 +230,14 @@ static bool PrepareData(const CardProgram& program, const std::string& directory
             }
         }
     }
+    // The greeting goes along when the pictures have one.
+    for (const char* name : {"Greeting.texa", "Greeting.txt"}) {
+        const fs::path from = fs::path(program.dataDirectory) / name;
+        if (fs::is_regular_file(from, ec) && !fs::copy_file(from, data / name, fs::copy_options::overwrite_existing, ec)) {
+            *problem = "cannot copy " + from.string() + ": " + ec.message();
+            return false;
+        }
+    }
     return true;
 }
 

@@ -1,0 +1,45 @@
+// node make-maker.js TEMPLATE MAKER_JS FFLATE_JS PAGE EXE README LICENSE VERSION OUT
+// Writes the card maker, one HTML file: the template with fflate and the
+// maker's script put in, and the files it makes cards from (the card's page
+// with its default pictures, the Windows program, its README.txt and
+// LICENSE.txt) carried inside, deflated and in base64.
+'use strict';
+
+const fs = require('node:fs');
+const zlib = require('node:zlib');
+
+const args = process.argv.slice(2);
+if (args.length !== 9) {
+  console.error('usage: node make-maker.js TEMPLATE MAKER_JS FFLATE_JS PAGE EXE README LICENSE VERSION OUT');
+  process.exit(2);
+}
+const [template, makerScript, fflateScript, page, exe, readme, license, version, out] = args;
+
+function script(file) {
+  const text = fs.readFileSync(file, 'utf8');
+  if (/<\/script/i.test(text)) throw new Error(`${file} holds </script and cannot be put inside the page`);
+  return `<script>\n${text}\n</script>`;
+}
+
+function carried(id, file) {
+  const bytes = fs.readFileSync(file);
+  const packed = zlib.deflateRawSync(bytes, { level: 9 });
+  return `<script type="application/octet-stream" id="${id}" data-size="${bytes.length}">` +
+         `${packed.toString('base64')}</script>`;
+}
+
+let html = fs.readFileSync(template, 'utf8');
+const parts = {
+  '<!-- carried -->': [carried('card-page', page), carried('card-exe', exe), carried('card-readme', readme),
+                       carried('card-license', license)].join('\n'),
+  '<!-- fflate -->': script(fflateScript),
+  '<!-- maker -->': script(makerScript),
+  '@CARD_VERSION@': version,
+};
+for (const [marker, text] of Object.entries(parts)) {
+  if (html.split(marker).length !== 2) throw new Error(`${template} must have ${marker} once`);
+  html = html.replace(marker, () => text);
+}
+fs.writeFileSync(out + '.part', html);
+fs.renameSync(out + '.part', out);
+console.log(`${out}: ${Buffer.byteLength(html)} bytes`);
