@@ -10,25 +10,6 @@
 #include "Backend.h"
 #include "Win32Platform.h"
 
-#ifdef __EMSCRIPTEN__
-#include <emscripten/emscripten.h>
-
-// In the browser the message loop gave way to the page, so main returned to
-// the page once already, at the first wait, and its real return goes
-// unnoticed. The runtime is ended just after it instead, from the page's
-// event loop, which runs the program's exit handlers and tells the page
-// (onExit) that the card is over.
-// clang-format off
-EM_JS(void, EndProgramSoon, (int status), {
-    setTimeout(() => {
-        runtimeKeepaliveCounter = 0;
-        noExitRuntime = false;
-        exit(status);
-    });
-});
-// clang-format on
-#endif
-
 #ifndef CARD_VERSION
 #error "CARD_VERSION must name the program's version"
 #endif
@@ -72,8 +53,5 @@ int main(int argc, char** argv)
     static char commandLine[] = "";
     HINSTANCE instance = reinterpret_cast<HINSTANCE>(static_cast<uintptr_t>(0x400000));
     const int status = WinMain(instance, nullptr, commandLine, SW_SHOWDEFAULT);
-#ifdef __EMSCRIPTEN__
-    EndProgramSoon(status);
-#endif
     return status;
 }
