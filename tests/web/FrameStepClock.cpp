@@ -1,31 +1,25 @@
-// The clock of the page's test build. Time stands still between frames and
-// moves on by one sixtieth of a second at each frame, so the test build
-// draws exactly the frames card-render draws at 60 frames/s, whatever pace
-// the browser keeps. The program reads the performance counter once at
-// start-up and once right after each swap, so each reading after the first
-// is the end of one more frame.
+// The page's test build: the browser shell on a clock that stands still
+// between frames and moves on by one sixtieth of a second at each frame, so
+// that it draws exactly the frames card-render draws at 60 frames/s,
+// whatever pace the browser keeps.
 //
-// The frames the test names in window.cardTestFrames are read back at that
-// moment, before the browser shows them, into window.cardTestPictures[frame]
+// The frames the test names in window.cardTestFrames are read back as each
+// is drawn, before the browser shows it, into window.cardTestPictures[frame]
 // as { width, height, rgba } (base64, rows bottom first, as GL reads them).
 #include <GL/gl.h>
 #include <emscripten/emscripten.h>
 
+#include <cstdint>
 #include <vector>
 
-#include "Win32Platform.h"
+#include "BrowserShell.h"
 
 namespace {
 
 constexpr int64_t FramesPerSecond = 60;
-constexpr DWORD StartTick = 1000; // card-render's first tick
+constexpr uint32_t StartTick = 1000; // card-render's first tick
 
-int64_t CounterReadings = 0;
-
-int64_t FramesDone()
-{
-    return CounterReadings > 0 ? CounterReadings - 1 : 0;
-}
+int64_t FramesDrawn = 0;
 
 // clang-format off
 EM_JS(int, TestWantsFrame, (int frame), {
@@ -55,34 +49,28 @@ void KeepFrameIfWanted(int frame)
     TestKeepFrame(frame, viewport[2], viewport[3], rgba.data());
 }
 
-} // namespace
+int64_t Counter() { return FramesDrawn; }
 
-extern "C" {
-
-DWORD WINAPI GetTickCount(void)
+uint32_t TickCount()
 {
     // round(frames * 1000 / 60), halves upwards, as card-render counts.
-    const int64_t elapsed = (FramesDone() * 2000 + FramesPerSecond) / (2 * FramesPerSecond);
-    return StartTick + DWORD(elapsed);
+    return StartTick + uint32_t((FramesDrawn * 2000 + FramesPerSecond) / (2 * FramesPerSecond));
 }
 
-BOOL WINAPI QueryPerformanceFrequency(LARGE_INTEGER* lpFrequency)
+void FrameDrawn()
 {
-    if (!lpFrequency)
-        return FALSE;
-    lpFrequency->QuadPart = FramesPerSecond;
-    return TRUE;
+    ++FramesDrawn;
+    KeepFrameIfWanted(int(FramesDrawn));
 }
 
-BOOL WINAPI QueryPerformanceCounter(LARGE_INTEGER* lpPerformanceCount)
+} // namespace
+
+int main()
 {
-    if (!lpPerformanceCount)
-        return FALSE;
-    ++CounterReadings;
-    if (CounterReadings > 1)
-        KeepFrameIfWanted(int(FramesDone()));
-    lpPerformanceCount->QuadPart = FramesDone();
-    return TRUE;
+    PageClock clock = {};
+    clock.counter = Counter;
+    clock.frequency = FramesPerSecond;
+    clock.tickCount = TickCount;
+    clock.frameDrawn = FrameDrawn;
+    RunBrowserShell(clock);
 }
-
-} // extern "C"

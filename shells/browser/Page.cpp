@@ -1,0 +1,69 @@
+// The page's side of the shell, in JavaScript.
+#include "Page.h"
+
+#include <emscripten/emscripten.h>
+
+namespace {
+
+// clang-format off
+EM_JS(void, PageNameCanvas, (), {
+    Module["canvas"].id = "newyear-card-canvas";
+});
+
+EM_JS(int, PageFitCanvas, (), {
+    const canvas = Module["canvas"];
+    const scale = window.devicePixelRatio || 1;
+    const width = Math.max(1, Math.round(canvas.clientWidth * scale));
+    const height = Math.max(1, Math.round(canvas.clientHeight * scale));
+    if (canvas.width === width && canvas.height === height) return 0;
+    canvas.width = width;
+    canvas.height = height;
+    return 1;
+});
+
+EM_JS(void, PageShowCursor, (int visible), {
+    Module["canvas"].style.cursor = visible ? "" : "none";
+});
+
+EM_JS(void, PageAskFullScreen, (), {
+    if (document.fullscreenElement) return;
+    const page = document.documentElement;
+    if (page.requestFullscreen) page.requestFullscreen().catch(() => {});
+});
+
+EM_JS(void, PageEndSoon, (int status), {
+    setTimeout(() => {
+        runtimeKeepaliveCounter = 0;
+        noExitRuntime = false;
+        exit(status);
+    });
+});
+
+EM_JS(void, PageMessageThenEnd, (const char* caption, const char* text), {
+    const show = Module["cardMessageBox"];
+    const shown = show ? show(UTF8ToString(caption), UTF8ToString(text)) : Promise.resolve();
+    shown.then(() => {
+        runtimeKeepaliveCounter = 0;
+        noExitRuntime = false;
+        exit(0);
+    });
+});
+// clang-format on
+
+} // namespace
+
+const char* NameCanvas()
+{
+    PageNameCanvas();
+    return "#newyear-card-canvas";
+}
+
+bool FitCanvasToPage() { return PageFitCanvas() != 0; }
+
+void ShowCursorOverCanvas(bool visible) { PageShowCursor(visible ? 1 : 0); }
+
+void AskForFullScreen() { PageAskFullScreen(); }
+
+void ShowMessageThenEnd(const char* caption, const char* text) { PageMessageThenEnd(caption, text); }
+
+void EndProgramSoon(int status) { PageEndSoon(status); }
