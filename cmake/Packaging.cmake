@@ -17,6 +17,10 @@ if(WIN32)
   set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY ON)
   set(CPACK_STRIP_FILES ON)
   set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_SOURCE_DIR}/cmake/PackagePictures.cmake)
+  set(CPACK_POST_BUILD_SCRIPTS ${CMAKE_SOURCE_DIR}/cmake/CheckPackage.cmake)
+  set(CPACK_CARD_CMAKE ${CMAKE_COMMAND})
+  set(CPACK_CARD_EXPECTED newyear-card.exe README.txt LICENSE.txt
+      Data/Star1.tex Data/Star2.tex Data/Star3.tex Data/Pumaro.texa)
   include(CPack)
 else()
   # Linux: cmake --install, and a Debian package of the same files (cpack).
@@ -94,5 +98,17 @@ card-render, which draws the card's frames without a display.")
   # zenity or xmessage box.
   set(CPACK_DEBIAN_PACKAGE_DEPENDS "libgl1-mesa-dri, libegl-mesa0, xfonts-base, libnotify-bin | zenity | x11-utils")
   set(CPACK_STRIP_FILES ON)
+  set(CPACK_POST_BUILD_SCRIPTS ${CMAKE_SOURCE_DIR}/cmake/CheckPackage.cmake)
+  set(CPACK_CARD_CMAKE ${CMAKE_COMMAND})
+  set(CPACK_CARD_EXPECTED ${CMAKE_INSTALL_BINDIR}/newyear-card ${CMAKE_INSTALL_BINDIR}/newyear-card-desktop
+      ${CARD_INSTALL_PICTURES_DIR}/Star1.tex ${CARD_INSTALL_PICTURES_DIR}/Pumaro.texa
+      ${CMAKE_INSTALL_DATADIR}/applications/newyear-card.desktop ${CMAKE_INSTALL_DOCDIR}/copyright
+      ${CMAKE_INSTALL_DOCDIR}/newyear-card-${PROJECT_VERSION}-source.tar.gz)
+  if(TARGET card-tex)
+    list(APPEND CPACK_CARD_EXPECTED ${CMAKE_INSTALL_BINDIR}/card-tex)
+  endif()
+  if(TARGET card-render)
+    list(APPEND CPACK_CARD_EXPECTED ${CMAKE_INSTALL_BINDIR}/card-render)
+  endif()
   include(CPack)
 endif()
