@@ -27,10 +27,14 @@ echo "--- a good page keeps the umask"
 [ "$(stat -c %a "$work/good.html")" = 640 ] || fail "the page is $(stat -c %a "$work/good.html"), not 640"
 [ "$(grep -c 'class="card-picture"' "$work/good.html")" -eq 4 ] || fail "the page lacks its pictures"
 
-echo "--- a page whose begin line appears twice"
-sed '/^<!-- pictures begin -->$/p' "$page" > "$work/twice.html"
-run "$work/out.html" "$work/twice.html"
-[ "$status" -ne 0 ] && grep -q "is not a page of the card" <<<"$said" || fail "accepted: $said"
+echo "--- pages whose begin line appears twice, or comes after the end line"
+sed '/^<!-- pictures begin -->$/p; /^<!-- pictures end -->$/d' "$page" > "$work/twice.html"
+sed '/^<!-- pictures begin -->$/{h;d}; /^<!-- pictures end -->$/{p;x}' "$page" > "$work/swapped.html"
+for bad in twice swapped; do
+  run "$work/out.html" "$work/$bad.html"
+  [ "$status" -ne 0 ] && grep -q "is not a page of the card" <<<"$said" || fail "$bad: accepted: $said"
+  [ ! -e "$work/out.html" ] || fail "$bad: a page was written"
+done
 
 echo "--- damaged pictures"
 for damage in cut zero-width png; do
