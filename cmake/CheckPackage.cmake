@@ -3,6 +3,7 @@
 # package, a trailing part of the listed name). A package that lacks one
 # fails the cpack run: some folder names (square brackets, for one) make
 # the staging step find no files and write an empty package with success.
+cmake_policy(VERSION 3.20)
 foreach(package IN LISTS CPACK_PACKAGE_FILES)
   set(scratch "${package}.check")
   file(REMOVE_RECURSE "${scratch}")

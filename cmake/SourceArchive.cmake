@@ -2,6 +2,7 @@
 # Packs the project's source files (those git tracks where SOURCE is a git
 # checkout, otherwise every file outside build/ and .git/) as NAME/... into
 # OUT, written next to it first and then renamed into place.
+cmake_minimum_required(VERSION 3.20)
 find_package(Git QUIET)
 set(files "")
 if(GIT_FOUND AND EXISTS "${SOURCE}/.git")
