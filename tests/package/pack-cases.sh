@@ -97,7 +97,8 @@ for bad in "cut Star2.tex|Star2.tex" "a JPEG in Pumaro.texa|Pumaro.texa is a JPE
   [ "$status" -eq 0 ] || { fail "the first pack failed: $said"; continue; }
   cp "$(zip_name "$card")" "$work/old.zip"; cp "$card/newyear-card.html" "$work/old.html"
   case $what in
-    cut*) head -c 100 "$card/Data/Star2.tex" > "$work/cut" && cat "$work/cut" > "$card/Data/Star2.tex" ;;
+    cut*) head -c $(($(stat -c %s "$card/Data/Star2.tex") / 2)) "$card/Data/Star2.tex" > "$work/cut" &&
+            cat "$work/cut" > "$card/Data/Star2.tex" ;;
     *JPEG*) printf '\xff\xd8\xff\xe0\x00\x10JFIF\x00' > "$card/Data/Pumaro.texa"; head -c 500 /dev/urandom >> "$card/Data/Pumaro.texa" ;;
     *pipe*) rm "$card/Data/Star1.tex" && mkfifo "$card/Data/Star1.tex" ;;
     *read-only*) chmod 444 "$(zip_name "$card")"; head -c 40 /dev/urandom >> "$card/Data/Star3.tex" ;;

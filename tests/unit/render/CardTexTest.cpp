@@ -767,8 +767,13 @@ TEST_F(CardTexTest, WritesEndCleanlyWhereTheFileSystemSaysNo)
     const CommandResult limited = CardTex({"from-png", At("photo.png"), At("big.texa")}, "prlimit --fsize=8192 ");
     ExpectCleanFailure(limited, At("big.texa"), "File too large");
 
-    // The four defaults take about 100 KB: a 48 KB disk fills part-way.
-    if (std::system(("unshare -m sh -c 'mount -t tmpfs -o size=48k tmpfs " + Quote(dir.string()) + " && " +
+    // The four defaults take about 100 KB: a 48 KB disk fills part-way. A
+    // small disk of its own needs a private mount (root); CI always has one.
+    const bool canMount = std::system("unshare -m true 2>/dev/null") == 0;
+    const char* ci = std::getenv("CI");
+    if (!canMount)
+        EXPECT_FALSE(ci && std::string(ci) == "true") << "no private mount can be made here (root is needed)";
+    else if (std::system(("unshare -m sh -c 'mount -t tmpfs -o size=48k tmpfs " + Quote(dir.string()) + " && " +
                      Quote(CARD_TEX_PATH) + " new " + Quote(At("my-card")) +
                      " >/dev/null 2>&1; test ! -e " + Quote(At("my-card")) + "' 2>/dev/null").c_str()) != 0)
         ADD_FAILURE() << "card-tex new on a full disk left a part of the card folder behind";
