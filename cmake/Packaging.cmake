@@ -17,6 +17,10 @@ if(WIN32)
   set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY ON)
   set(CPACK_STRIP_FILES ON)
   set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_SOURCE_DIR}/cmake/PackagePictures.cmake)
+  set(CPACK_POST_BUILD_SCRIPTS ${CMAKE_SOURCE_DIR}/cmake/CheckPackage.cmake)
+  set(CPACK_CARD_CMAKE ${CMAKE_COMMAND})
+  set(CPACK_CARD_EXPECTED newyear-card.exe README.txt LICENSE.txt
+      Data/Star1.tex Data/Star2.tex Data/Star3.tex Data/Pumaro.texa)
   include(CPack)
 else()
   # Linux: cmake --install, and a Debian package of the same files (cpack).
@@ -30,6 +34,9 @@ else()
   install(FILES ${CARD_DEFAULT_PICTURE_FILES} DESTINATION ${CARD_INSTALL_PICTURES_DIR})
   install(FILES ${CMAKE_SOURCE_DIR}/packaging/linux/newyear-card.desktop
           DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+  # The desktop entry starts the card through this, which shows the card's
+  # problem as a notification when no error box could be shown.
+  install(PROGRAMS ${CMAKE_SOURCE_DIR}/packaging/linux/newyear-card-desktop DESTINATION ${CMAKE_INSTALL_BINDIR})
   if(CARD_ICON_PNGS)
     foreach(size IN LISTS CARD_ICON_SIZES)
       install(FILES ${CARD_ICON_DIR}/newyear-card-${size}.png
@@ -46,8 +53,31 @@ else()
     file(READ ${part} card_copyright_part)
     string(APPEND card_copyright "\n${card_copyright_part}")
   endforeach()
+  string(APPEND card_copyright "
+Source code
+-----------
+The complete source code of this version (${PROJECT_VERSION}) of every program
+in this package is in the package itself:
+
+  /usr/share/doc/newyear-card/newyear-card-${PROJECT_VERSION}-source.tar.gz
+
+tar xzf FILE unpacks it into newyear-card-${PROJECT_VERSION}/; build it as its README.md
+says (cmake --preset native && cmake --build --preset native). The source of
+the FFmpeg libraries that card-render links is Debian's: with a deb-src line
+in the apt sources, apt-get source ffmpeg fetches the version Debian ships,
+and Debian keeps every version it has shipped at https://snapshot.debian.org/.
+")
   file(WRITE ${CMAKE_BINARY_DIR}/package/copyright "${card_copyright}")
   install(FILES ${CMAKE_BINARY_DIR}/package/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
+  # The source the copyright file points to: the project's files as they are
+  # in the tree being built (git's list where there is one).
+  set(card_source_archive ${CMAKE_BINARY_DIR}/package/newyear-card-${PROJECT_VERSION}-source.tar.gz)
+  add_custom_target(card_source_archive ALL
+    COMMAND ${CMAKE_COMMAND} -DSOURCE=${CMAKE_SOURCE_DIR} -DOUT=${card_source_archive}
+            -DPREFIX=newyear-card-${PROJECT_VERSION} -P ${CMAKE_SOURCE_DIR}/cmake/SourceArchive.cmake
+    BYPRODUCTS ${card_source_archive}
+    COMMENT "Packing the source for the Debian package")
+  install(FILES ${card_source_archive} DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
   set(CPACK_GENERATOR DEB)
   set(CPACK_PACKAGE_NAME newyear-card)
@@ -63,7 +93,22 @@ card-render, which draws the card's frames without a display.")
   # The libraries the programs link come from dpkg-shlibdeps; Mesa's drivers
   # are loaded at run time, so they are named here.
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-  set(CPACK_DEBIAN_PACKAGE_DEPENDS "libgl1-mesa-dri, libegl-mesa0")
+  # The card's error box (SDL's X11 box) draws with the X core fonts; the
+  # desktop entry's launcher shows a problem as a notification, or in a
+  # zenity or xmessage box.
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS "libgl1-mesa-dri, libegl-mesa0, xfonts-base, libnotify-bin | zenity | x11-utils")
   set(CPACK_STRIP_FILES ON)
+  set(CPACK_POST_BUILD_SCRIPTS ${CMAKE_SOURCE_DIR}/cmake/CheckPackage.cmake)
+  set(CPACK_CARD_CMAKE ${CMAKE_COMMAND})
+  set(CPACK_CARD_EXPECTED ${CMAKE_INSTALL_BINDIR}/newyear-card ${CMAKE_INSTALL_BINDIR}/newyear-card-desktop
+      ${CARD_INSTALL_PICTURES_DIR}/Star1.tex ${CARD_INSTALL_PICTURES_DIR}/Pumaro.texa
+      ${CMAKE_INSTALL_DATADIR}/applications/newyear-card.desktop ${CMAKE_INSTALL_DOCDIR}/copyright
+      ${CMAKE_INSTALL_DOCDIR}/newyear-card-${PROJECT_VERSION}-source.tar.gz)
+  if(TARGET card-tex)
+    list(APPEND CPACK_CARD_EXPECTED ${CMAKE_INSTALL_BINDIR}/card-tex)
+  endif()
+  if(TARGET card-render)
+    list(APPEND CPACK_CARD_EXPECTED ${CMAKE_INSTALL_BINDIR}/card-render)
+  endif()
   include(CPack)
 endif()

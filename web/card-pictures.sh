@@ -5,39 +5,127 @@
 # of the ones it had, and the greeting when FOLDER has one: Greeting.texa
 # goes in as one more picture, and the text of Greeting.txt becomes the
 # page's title. Needs only bash and coreutils: no compiler.
+#
+# card-pictures.sh --check FOLDER
+# Only checks FOLDER's four pictures, as the page will read them.
+#
+# Every picture is checked as the card reads it (its 4-byte header, its
+# size) before anything is written; a PNG or JPEG copied in a picture's
+# place is named as such. OUT is written next to itself first and renamed
+# into place, so it is either the old file or the whole new one; a folder,
+# a device or a read-only file named as OUT is refused and left alone.
 set -euo pipefail
 
+usage="usage: $0 PAGE FOLDER OUT   or   $0 --check FOLDER"
+pictures=(Star1.tex Star2.tex Star3.tex Pumaro.texa)
+largest=16384
+
+# check_picture FILE BYTES-PER-TEXEL: nothing when the card would load it,
+# otherwise one sentence on standard output.
+check_picture() {
+  local file=$1 texel=$2
+  if [ ! -e "$file" ] && [ ! -L "$file" ]; then
+    echo "$file is missing."
+    return
+  fi
+  if [ ! -f "$file" ]; then
+    echo "$file is not a regular file."
+    return
+  fi
+  if [ ! -r "$file" ]; then
+    echo "$file cannot be read."
+    return
+  fi
+  local size start
+  size=$(stat -L -c %s -- "$file")
+  start=$(head -c 8 -- "$file" | od -An -v -tx1 | tr -d ' \n')
+  case $start in
+    89504e470d0a1a0a)
+      echo "$file is a PNG picture, not one in the card's own format: convert it with card-tex from-png (see card-tex --help)."
+      return ;;
+    ffd8ff*)
+      echo "$file is a JPEG picture, not one in the card's own format: convert it with card-tex from-png (see card-tex --help)."
+      return ;;
+  esac
+  if [ "$size" -lt 4 ]; then
+    echo "$file is $size bytes, too short to hold the 4-byte header."
+    return
+  fi
+  local width=$((16#${start:2:2}${start:0:2})) height=$((16#${start:6:2}${start:4:2}))
+  local needed=$((4 + width * height * texel))
+  if [ "$width" -eq 0 ] || [ "$height" -eq 0 ]; then
+    echo "$file: the header says the picture is $width x $height, but width and height must both be at least 1."
+  elif [ "$size" -lt "$needed" ]; then
+    echo "$file is $size bytes but a $width x $height picture needs $needed."
+  elif [ "$width" -gt "$largest" ] || [ "$height" -gt "$largest" ]; then
+    echo "$file: the picture is $width x $height, larger than the $largest x $largest the card can show."
+  fi
+}
+
+# check_folder FOLDER: every problem, one a line, on standard error; false
+# when there is one.
+check_folder() {
+  local folder=$1 name said problems=0
+  for name in "${pictures[@]}"; do
+    said=$(check_picture "$folder/$name" "$([ "${name##*.}" = texa ] && echo 4 || echo 3)")
+    if [ -n "$said" ]; then
+      printf '%s\n' "$said" >&2
+      problems=1
+    fi
+  done
+  return "$problems"
+}
+
+if [ $# -eq 2 ] && [ "$1" = --check ]; then
+  check_folder "$2"
+  exit
+fi
 if [ $# -ne 3 ]; then
-  echo "usage: $0 PAGE FOLDER OUT" >&2
+  echo "$usage" >&2
   exit 2
 fi
 page=$1
 folder=$2
 out=$3
-pictures=(Star1.tex Star2.tex Star3.tex Pumaro.texa)
 
 begin='<!-- pictures begin -->'
 end='<!-- pictures end -->'
-if [ ! -f "$page" ] || [ "$(grep -cxF -e "$begin" -e "$end" "$page")" -ne 2 ]; then
-  echo "$page is not a page of the card (it has no place for the pictures)." >&2
+if [ ! -f "$page" ] || [ "$(grep -cxF -e "$begin" -- "$page")" -ne 1 ] ||
+   [ "$(grep -cxF -e "$end" -- "$page")" -ne 1 ] ||
+   [ "$(grep -nxF -e "$begin" -- "$page" | cut -d: -f1)" -gt "$(grep -nxF -e "$end" -- "$page" | cut -d: -f1)" ]; then
+  echo "$page is not a page of the card (it needs one place for the pictures, between one begin and one end line)." >&2
   exit 1
 fi
 
-problems=()
-for name in "${pictures[@]}"; do
-  if [ ! -e "$folder/$name" ]; then
-    problems+=("$folder/$name is missing.")
-  elif [ ! -f "$folder/$name" ]; then
-    problems+=("$folder/$name is not a regular file.")
+check_folder "$folder" || exit 1
+
+# OUT: a new file, or a regular file that may be written.
+mode=$(printf '%o' $((0666 & ~$(umask))))
+if [ -e "$out" ] || [ -L "$out" ]; then
+  if [ ! -f "$out" ]; then
+    echo "$out is not a regular file; nothing was written." >&2
+    exit 1
   fi
-done
-if [ ${#problems[@]} -ne 0 ]; then
-  printf '%s\n' "${problems[@]}" >&2
-  exit 1
+  mode=$(stat -L -c %a -- "$out")
+  if [ $((8#$mode & 0222)) -eq 0 ]; then
+    echo "$out is read-only; make it writable or remove it first. Nothing was written." >&2
+    exit 1
+  fi
 fi
+case $out in
+  */*) where=${out%/*}; where=${where:-/} ;;
+  *) where=. ;;
+esac
 
-# The greeting, which a card may have.
-[ -f "$folder/Greeting.texa" ] && pictures+=(Greeting.texa)
+# The greeting, which a card may have, checked as the other pictures are.
+if [ -e "$folder/Greeting.texa" ] || [ -L "$folder/Greeting.texa" ]; then
+  said=$(check_picture "$folder/Greeting.texa" 4)
+  if [ -n "$said" ]; then
+    printf '%s\n' "$said" >&2
+    exit 1
+  fi
+  pictures+=(Greeting.texa)
+fi
 # Its text as the title: the lines joined by " · " (empty lines left out),
 # HTML-escaped, since it is whatever the sender typed.
 title=""
@@ -60,17 +148,20 @@ head_with_title() {
 
 # Written next to OUT first, so that OUT is either the old file or the whole
 # new one, never a part.
-tmp=$(mktemp "$(dirname -- "$out")/.card-pictures.XXXXXX")
+tmp=$(mktemp "$where/.card-pictures.XXXXXX")
 trap 'rm -f -- "$tmp"' EXIT
+trap 'exit 143' TERM
+trap 'exit 130' INT
+trap 'exit 129' HUP
 {
-  sed -n "1,/^${begin}\$/p" "$page" | head_with_title
+  sed -n "1,/^${begin}\$/p" -- "$page" | head_with_title
   for name in "${pictures[@]}"; do
     printf '<script type="application/octet-stream" class="card-picture" data-name="%s">' "$name"
     base64 -w 0 -- "$folder/$name"
     printf '</script>\n'
   done
-  sed -n "/^${end}\$/,\$p" "$page"
+  sed -n "/^${end}\$/,\$p" -- "$page"
 } > "$tmp"
-chmod 644 "$tmp"
+chmod "$mode" -- "$tmp"
 mv -f -- "$tmp" "$out"
 trap - EXIT

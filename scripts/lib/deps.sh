@@ -2,6 +2,10 @@
 # the build and the tests use are installed. Installs with apt-get as root or
 # through sudo; otherwise prints the one command to run. With CI=true a
 # package that cannot be installed fails the run.
+#
+# Every package that is used is named here, and installs never take
+# recommended packages (--no-install-recommends): a name missing from these
+# lists then fails on every machine, not only on one set to skip them.
 
 CARD_BUILD_PACKAGES=(
   build-essential cmake pkg-config
@@ -31,14 +35,18 @@ CARD_WEB_TEST_PACKAGES=(
 if ! command -v npm >/dev/null 2>&1; then
   CARD_WEB_TEST_PACKAGES+=(nodejs npm)
 fi
-# card-tex greeting's tests draw emoji in colour with Noto Color Emoji
-# (and every other script they use with DejaVu, a build package).
+# The end-to-end tests: Xvfb needs the X core fonts of xfonts-base (its
+# "fixed" font), and so does the native program's error box; Wine's 32-bit
+# OpenGL needs the i386 libGL and Mesa's i386 drivers. card-tex greeting's
+# tests draw emoji in colour with Noto Color Emoji (and every other script
+# they use with DejaVu, a build package).
 CARD_TEST_PACKAGES=(
   clang libgtest-dev libgmock-dev libbenchmark-dev valgrind fonts-noto-color-emoji
-  xvfb xauth libx11-dev libxtst-dev libxfixes-dev
+  xvfb xauth xfonts-base libx11-dev libxtst-dev libxfixes-dev
   "${CARD_WINDOWS_PACKAGES[@]}" "${CARD_DEBIAN_PACKAGES[@]}" "${CARD_WEB_PACKAGES[@]}"
   "${CARD_WEB_TEST_PACKAGES[@]}"
-  wine wine32:i386 libgl1-mesa-dri:i386 libglx-mesa0:i386
+  wine wine32:i386 libgl1:i386 libgl1-mesa-dri:i386 libglx-mesa0:i386
+  util-linux
 )
 
 # clang's own runtime, which the fuzz run links (libFuzzer), is packaged per
@@ -86,9 +94,9 @@ card_install_packages() {
       echo "These packages are missing: $missing" >&2
       echo "Install them with:" >&2
       if card_need_i386 $missing; then
-        echo "  sudo dpkg --add-architecture i386 && sudo apt-get update && sudo apt-get install -y $missing" >&2
+        echo "  sudo dpkg --add-architecture i386 && sudo apt-get update && sudo apt-get install -y --no-install-recommends $missing" >&2
       else
-        echo "  sudo apt-get update && sudo apt-get install -y $missing" >&2
+        echo "  sudo apt-get update && sudo apt-get install -y --no-install-recommends $missing" >&2
       fi
       return 1
     fi
@@ -103,7 +111,7 @@ card_install_packages() {
   fi
   export DEBIAN_FRONTEND=noninteractive
   $sudo apt-get update -qq || return 1
-  $sudo apt-get install -y -qq $missing || return 1
+  $sudo apt-get -o DPkg::Lock::Timeout=600 install -y -qq --no-install-recommends $missing || return 1
 }
 
 # Everything scripts/test uses: the build and test packages, then, once clang

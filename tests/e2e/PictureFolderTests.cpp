@@ -3,9 +3,12 @@
 // program under Wine and the native one find Data/ beside themselves, and
 // the native program installed with cmake --install, or unpacked from its
 // Debian package, finds its installed pictures when started from /.
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+
+#include <sys/wait.h>
 
 #include "CardTest.h"
 
@@ -103,10 +106,11 @@ TEST_P(InstalledProgramTest, StartedFromTheRootShowsTheCardWithItsDesktopEntryAn
         for (const char* file : {"bin/newyear-card", "bin/card-tex", "bin/card-render",
                                  "share/newyear-card/Data/Pumaro.texa", "share/icons/hicolor/48x48/apps/newyear-card.png",
                                  "share/icons/hicolor/128x128/apps/newyear-card.png",
-                                 "share/doc/newyear-card/copyright"})
+                                 "share/doc/newyear-card/copyright", "bin/newyear-card-desktop",
+                                 "share/doc/newyear-card/newyear-card-" CARD_EXPECTED_VERSION "-source.tar.gz"})
             EXPECT_TRUE(fs::is_regular_file(prefix / file)) << "the install lacks " << file;
         const std::string entry = ReadText(prefix / "share/applications/newyear-card.desktop");
-        for (const char* line : {"[Desktop Entry]\n", "\nType=Application\n", "\nExec=newyear-card\n",
+        for (const char* line : {"[Desktop Entry]\n", "\nType=Application\n", "\nExec=newyear-card-desktop\n",
                                  "\nIcon=newyear-card\n", "\nTerminal=false\n"})
             EXPECT_NE(entry.find(line), std::string::npos) << "the desktop entry lacks " << line << entry;
         // Our licence, and the GPL's terms for card-render, which links ffmpeg's libraries.
@@ -114,6 +118,23 @@ TEST_P(InstalledProgramTest, StartedFromTheRootShowsTheCardWithItsDesktopEntryAn
         EXPECT_NE(copyright.find("MIT License"), std::string::npos);
         EXPECT_NE(copyright.find("distributed under the terms of the GNU General Public License"), std::string::npos)
             << copyright;
+        EXPECT_NE(copyright.find("/usr/share/doc/newyear-card/newyear-card-" CARD_EXPECTED_VERSION "-source.tar.gz"),
+                  std::string::npos) << copyright;
+
+        // Started from the desktop entry where the card cannot start (here:
+        // no display), its one line reaches the person as a notification.
+        const fs::path fakeBin = fs::path(place.Path()) / "fake-bin";
+        const fs::path notified = fs::path(place.Path()) / "notified.txt";
+        fs::create_directories(fakeBin);
+        std::ofstream(fakeBin / "notify-send") << "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" << notified.string() << "'\n";
+        fs::permissions(fakeBin / "notify-send", fs::perms::owner_all);
+        const std::string launch = "env -u DISPLAY -u WAYLAND_DISPLAY PATH='" + fakeBin.string() + "':\"$PATH\" '" +
+                                   (prefix / "bin/newyear-card-desktop").string() + "' 2>/dev/null";
+        const int launched = std::system(launch.c_str());
+        EXPECT_EQ(WEXITSTATUS(launched), 1) << "the launcher keeps the card's status";
+        const std::string notice = ReadText(notified);
+        EXPECT_NE(notice.find("New Year Card could not start"), std::string::npos) << notice;
+        EXPECT_NE(notice.find("newyear-card: "), std::string::npos) << notice;
 
         CardProgram installed = program_;
         installed.executable = (prefix / "bin/newyear-card").string();

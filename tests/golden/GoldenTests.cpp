@@ -457,6 +457,8 @@ TEST_P(CardRenderRefuses, WithOneLineANonZeroStatusAndNothingWritten)
             argument = notAFolder;
         else if (argument == "@under-file")
             argument = notAFolder + "/out";
+        else if (argument == "@gif-under-file")
+            argument = notAFolder + "/anim.gif";
         else if (argument == "@gif")
             argument = scratch / "anim.gif";
         else if (argument == "@data")
@@ -491,7 +493,8 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"GifStepZero", {"--gif", "@gif", "--gif-step", "0"}, "--gif-step"},
         Refusal{"OutIsAFile", {"--data", "@data", "--frames", "1", "--out", "@file"}, "not a folder"},
         Refusal{"OutUnderAFile", {"--data", "@data", "--frames", "1", "--out", "@under-file"}, "not a folder"},
-        Refusal{"GifUnderAFile", {"--data", "@data", "--gif", "@under-file"}, "not a folder"}),
+        Refusal{"GifUnderAFile", {"--data", "@data", "--gif", "@gif-under-file"}, "not a folder"},
+        Refusal{"GifNotNamedGif", {"--data", "@data", "--gif", "@file"}, "must end in .gif"}),
     [](const ::testing::TestParamInfo<Refusal>& info) { return std::string(info.param.what); });
 
 // card-render reads the pictures from the folder it is given, whatever its

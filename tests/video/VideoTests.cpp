@@ -373,13 +373,14 @@ struct Ended {
 };
 
 // Files cannot grow beyond FileLimitBytes in a child started with
-// LimitFileSize: a write past it fails as on a full disk, instead of raising
-// SIGXFSZ.
+// LimitFileSize: as `ulimit -f` in a shell, with SIGXFSZ at its default
+// (which would end the program with its temporary left): card-render must
+// make a write past it fail as on a full disk.
 constexpr rlim_t FileLimitBytes = 20 * 1024;
 
 void LimitFileSize()
 {
-    signal(SIGXFSZ, SIG_IGN);
+    signal(SIGXFSZ, SIG_DFL);
     const struct rlimit limit = {FileLimitBytes, FileLimitBytes};
     setrlimit(RLIMIT_FSIZE, &limit);
 }
@@ -684,8 +685,29 @@ INSTANTIATE_TEST_SUITE_P(
         // --long lifts the cap: what stops this run is the next check.
         Refusal{"LongLiftsTheCap", {"--long", "--seconds", "601", "--size", "65536x64", "--video", "@"},
                 "larger than OpenGL here can draw"},
-        Refusal{"TargetIsAFolder", {"--video", "@folder"}, "not a file"}),
+        Refusal{"TargetIsAFolder", {"--video", "@folder"}, "not a file"},
+        // A GIF goes only under a name that says GIF: not over the video
+        // of the same run, not over a picture of the card.
+        Refusal{"GifOverTheVideo", {"--gif", "@", "--video", "@"}, "--gif: '"},
+        Refusal{"GifOverAPicture", {"--gif", "Data/Pumaro.texa"}, "must end in .gif"}),
     [](const ::testing::TestParamInfo<Refusal>& info) { return std::string(info.param.name); });
+
+// Without --data and without Data/ where it runs, card-render says where it
+// looked and to pass --data, in one line, and writes nothing.
+TEST(DataFolder, WithoutOneHereTheMessageSaysWhereItLookedAndToPassData)
+{
+    Scratch scratch;
+    const std::string errors = scratch.path.string() + "-errors";
+    const int raw = std::system(("cd '" + scratch.path.string() + "' && '" + CardRender +
+                                 "' --size 16x16 --frames 1 2>'" + errors + "' >/dev/null").c_str());
+    const std::string said = Bytes(errors);
+    fs::remove(errors);
+    EXPECT_EQ(WEXITSTATUS(raw), 1) << said;
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+    EXPECT_NE(said.find("no Data folder in " + scratch.path.string()), std::string::npos) << said;
+    EXPECT_NE(said.find("where an installed card keeps its pictures; pass --data FOLDER"), std::string::npos) << said;
+    EXPECT_TRUE(scratch.Names().empty());
+}
 
 // --- failed runs -------------------------------------------------------------
 

@@ -18,7 +18,9 @@
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
+#include <system_error>
 
 #include "DrivenCard.h"
 #include "FrameImage.h"
@@ -199,6 +201,12 @@ int main(int argc, char** argv)
     }
 
     // Every check that can refuse the run comes before anything is written.
+    std::error_code noProgram;
+    const std::string programFolder =
+        std::filesystem::read_symlink("/proc/self/exe", noProgram).parent_path().string();
+    if (!ChooseDataFolder(options, programFolder, CARD_INSTALLED_PICTURES, problem) ||
+        !CheckDistinctOutputs(options, problem))
+        return Fail(1, problem);
     const std::string outFolder = Absolute(options.outFolder);
     const std::string gifPath = options.gifPath.empty() ? std::string() : Absolute(options.gifPath);
     const std::string videoPath = options.videoPath.empty() ? std::string() : Absolute(options.videoPath);

@@ -8,6 +8,10 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <system_error>
+
+#include <sys/stat.h>
 
 #include "VideoEncoder.h"
 
@@ -126,6 +130,26 @@ int64_t RenderOptions::LastFrame() const
     return last;
 }
 
+namespace {
+
+bool EndsWithGif(const std::string& path)
+{
+    if (path.size() < 4)
+        return false;
+    std::string ending = path.substr(path.size() - 4);
+    for (char& c : ending)
+        c = char(std::tolower(static_cast<unsigned char>(c)));
+    return ending == ".gif";
+}
+
+bool IsFolder(const std::string& path)
+{
+    struct stat status;
+    return stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+}
+
+} // namespace
+
 bool ParseRenderOptions(int argc, const char* const* argv, RenderOptions& options, std::string& problem)
 {
     bool gifSizeGiven = false;
@@ -178,6 +202,7 @@ bool ParseRenderOptions(int argc, const char* const* argv, RenderOptions& option
                 return false;
             }
             outGiven = outGiven || option == "--out";
+            options.dataGiven = options.dataGiven || option == "--data";
             (option == "--data"  ? options.dataFolder
              : option == "--out" ? options.outFolder
              : option == "--gif" ? options.gifPath
@@ -268,6 +293,12 @@ bool ParseRenderOptions(int argc, const char* const* argv, RenderOptions& option
             return false;
         }
     }
+    // A GIF goes only where its name says it is one: "--gif Data/Pumaro.texa"
+    // or "--gif clip.mp4" would put a GIF in place of another file.
+    if (!options.gifPath.empty() && !EndsWithGif(options.gifPath)) {
+        problem = "--gif: '" + options.gifPath + "' must end in .gif";
+        return false;
+    }
     if (!gifSizeGiven) {
         options.gifWidth = options.width;
         options.gifHeight = options.height;
@@ -286,6 +317,43 @@ bool ParseRenderOptions(int argc, const char* const* argv, RenderOptions& option
     return true;
 }
 
+bool ChooseDataFolder(RenderOptions& options, const std::string& programFolder,
+                      const std::string& installedFromProgram, std::string& problem)
+{
+    if (options.dataGiven || IsFolder(options.dataFolder))
+        return true;
+    std::string installed;
+    if (!installedFromProgram.empty() && !programFolder.empty()) {
+        installed = (std::filesystem::path(programFolder) / installedFromProgram).lexically_normal().string();
+        if (IsFolder(installed)) {
+            options.dataFolder = installed;
+            return true;
+        }
+    }
+    std::error_code error;
+    const std::string here = std::filesystem::current_path(error).string();
+    problem = "no picture folder: there is no Data folder in " + (here.empty() ? std::string(".") : here);
+    if (!installed.empty())
+        problem += " and none at " + installed + ", where an installed card keeps its pictures";
+    problem += "; pass --data FOLDER (a card folder's FOLDER/Data)";
+    return false;
+}
+
+bool CheckDistinctOutputs(const RenderOptions& options, std::string& problem)
+{
+    if (options.gifPath.empty() || options.videoPath.empty())
+        return true;
+    std::error_code error;
+    const bool same = std::filesystem::path(options.gifPath).lexically_normal() ==
+                          std::filesystem::path(options.videoPath).lexically_normal() ||
+                      std::filesystem::equivalent(options.gifPath, options.videoPath, error);
+    if (same) {
+        problem = "--gif and --video name the same file (" + options.gifPath + "); give each its own";
+        return false;
+    }
+    return true;
+}
+
 const char* RenderUsage()
 {
     return "usage: card-render [options]\n"
@@ -293,7 +361,8 @@ const char* RenderUsage()
            "PNG pictures, a video to send, or an animated GIF.\n"
            "  --size WxH               picture size (default 1920x1080)\n"
            "  --fps N                  frames per second of animation time (default 60)\n"
-           "  --data DIR               the folder with the four pictures (default ./Data)\n"
+           "  --data DIR               the folder with the four pictures (default ./Data, or\n"
+           "                           without one, the installed card's pictures)\n"
            "  --frames LIST            frames to write as PNG, e.g. 1,30,60-90 (frames count from 1)\n"
            "  --out DIR                folder for the PNG files (default .; made if missing)\n"
            "  --video FILE             write a video: H.264 in MP4 (yuv420p), or VP9 when\n"
@@ -302,7 +371,7 @@ const char* RenderUsage()
            "  --seconds N              the video's length from frame 1 (default 10)\n"
            "                           (with --video, --frames A-B gives the stretch instead)\n"
            "  --long                   allow a video or GIF longer than 600 s\n"
-           "  --gif FILE               write an animated GIF of a stretch of frames\n"
+           "  --gif FILE.gif           write an animated GIF of a stretch of frames\n"
            "  --gif-frames A-B         the stretch (default 1-240)\n"
            "  --gif-step K             every K-th frame of it (default 3)\n"
            "  --gif-size WxH           scale the animation down to this size\n"

@@ -1,5 +1,6 @@
 // The command line of card-render: what to draw, at what size and rate, and
-// where the pictures go. Parsing never touches the file system.
+// where the pictures go. Parsing never touches the file system; the two
+// checks after it (the picture folder, outputs that are one file) do.
 #pragma once
 
 #include <cstdint>
@@ -11,6 +12,7 @@ struct RenderOptions {
     int32_t height = 1080;
     int32_t framesPerSecond = 60;
     std::string dataFolder = "Data";
+    bool dataGiven = false;               // --data given: dataFolder is used as it is
     std::string outFolder = ".";
     std::vector<int64_t> frames;          // sorted, unique, from 1
     std::string videoPath;                // empty: no video
@@ -36,6 +38,17 @@ struct RenderOptions {
 
 // False with a one-line reason on the first bad option.
 bool ParseRenderOptions(int argc, const char* const* argv, RenderOptions& options, std::string& problem);
+
+// The picture folder when --data is not given: Data/ in the working
+// directory, else the folder an installed card keeps its pictures in
+// (installedFromProgram, relative to programFolder; "" when there is none).
+// False with a sentence that says where it looked and to pass --data.
+bool ChooseDataFolder(RenderOptions& options, const std::string& programFolder,
+                      const std::string& installedFromProgram, std::string& problem);
+
+// Whether two outputs given are one file (a link to the other, say): one
+// run never writes two outputs to the same file. False with the sentence.
+bool CheckDistinctOutputs(const RenderOptions& options, std::string& problem);
 
 // "1,30,60-90" into sorted unique frame numbers (each at least 1).
 bool ParseFrameList(const std::string& text, std::vector<int64_t>& frames, std::string& problem);

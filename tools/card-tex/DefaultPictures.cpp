@@ -9,6 +9,7 @@
 #include <cmath>
 #include <filesystem>
 #include <system_error>
+#include <vector>
 
 namespace {
 
@@ -181,6 +182,18 @@ bool WriteDefaultPictures(const std::string& directory, std::string* problem,
                           PictureReplacing replacing)
 {
     std::error_code error;
+    // The folders this call makes, deepest first, so that a card folder that
+    // could not be finished is taken away again.
+    std::vector<std::filesystem::path> made;
+    for (std::filesystem::path at = std::filesystem::absolute(directory, error).lexically_normal();
+         !at.empty() && at != at.parent_path(); at = at.parent_path()) {
+        std::error_code missing;
+        if (at.filename().empty())
+            continue; // "DIR/" has an empty last part
+        if (std::filesystem::symlink_status(at, missing).type() != std::filesystem::file_type::not_found)
+            break;
+        made.push_back(at);
+    }
     std::filesystem::create_directories(directory, error);
     if (error) {
         if (problem)
@@ -205,10 +218,22 @@ bool WriteDefaultPictures(const std::string& directory, std::string* problem,
             return false;
         }
     }
+    std::vector<std::string> written;
     for (const Named& named : pictures) {
         const std::string path = (std::filesystem::path(directory) / named.name).string();
-        if (!WriteTextureFile(path.c_str(), named.make(), problem))
+        if (!WriteTextureFile(path.c_str(), named.make(), problem)) {
+            // A new card folder is made whole or not at all (a disk that
+            // fills half-way must not leave a folder that new then refuses):
+            // the pictures written here were not there before.
+            if (replacing == KeepPictures) {
+                for (const std::string& done : written)
+                    std::filesystem::remove(done, error);
+                for (const std::filesystem::path& folder : made)
+                    std::filesystem::remove(folder, error); // only while empty
+            }
             return false;
+        }
+        written.push_back(path);
     }
     return true;
 }

@@ -16,6 +16,7 @@ enum PictureReplacing { ReplacePictures, KeepPictures };
 
 // Write Star1.tex, Star2.tex, Star3.tex and Pumaro.texa into directory,
 // creating it if needed. With KeepPictures nothing is written when any of
-// the four names already exists there (the sentence names it).
+// the four names already exists there (the sentence names it), and a
+// failure part-way takes away what this call wrote and the folders it made.
 bool WriteDefaultPictures(const std::string& directory, std::string* problem,
                           PictureReplacing replacing = ReplacePictures);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include <jpeglib.h> // after <cstdio>: it uses FILE
+#include <jerror.h>
 
 #include "RegularFile.h"
 
@@ -29,9 +30,48 @@ extern "C" void OnJpegError(j_common_ptr info)
     std::longjmp(errors->jump, 1);
 }
 
-// Warnings (damaged data that libjpeg decodes around) are not errors.
-extern "C" void OnJpegMessage(j_common_ptr, int)
+// libjpeg warns about damaged data (a cut file, a broken scan) and decodes
+// around it, grey where data is missing: such a picture is refused, as a
+// damaged PNG is. Only warnings about the file's labels, which do not
+// change its texels, pass.
+extern "C" void OnJpegMessage(j_common_ptr info, int level)
 {
+    if (level >= 0)
+        return; // trace messages
+    const int code = info->err->msg_code;
+    if (code == JWRN_ADOBE_XFORM || code == JWRN_JFIF_MAJOR || code == JWRN_BOGUS_ICC)
+        return;
+    OnJpegError(info);
+}
+
+// More scans than this (a real photo has at most a few dozen) are refused:
+// each scan passes over the whole picture again.
+extern "C" void OnJpegProgress(j_common_ptr info)
+{
+    if (!info->is_decompressor)
+        return;
+    auto* decompress = reinterpret_cast<j_decompress_ptr>(info);
+    if (decompress->input_scan_number <= int(JpegMaxScans))
+        return;
+    auto* errors = reinterpret_cast<ErrorManager*>(info->err);
+    std::snprintf(errors->message, sizeof errors->message,
+                  "it has more than %u scans, more than a photo ever needs", JpegMaxScans);
+    std::longjmp(errors->jump, 1);
+}
+
+// What libjpeg keeps for a progressive picture: every component's
+// coefficients, 64 of two bytes per 8 x 8 block, at the file's full size
+// whatever the scale it is decoded at.
+uint64_t ProgressiveBufferBytes(const jpeg_decompress_struct& info)
+{
+    uint64_t bytes = 0;
+    for (int n = 0; n < info.num_components; ++n) {
+        const jpeg_component_info& c = info.comp_info[n];
+        const uint64_t across = (uint64_t(c.width_in_blocks) + c.h_samp_factor - 1) / c.h_samp_factor * c.h_samp_factor;
+        const uint64_t down = (uint64_t(c.height_in_blocks) + c.v_samp_factor - 1) / c.v_samp_factor * c.v_samp_factor;
+        bytes += across * down * sizeof(JBLOCK);
+    }
+    return bytes;
 }
 
 uint32_t Read16(const uint8_t* p, bool little)
@@ -52,6 +92,7 @@ struct JpegReader::State {
     jpeg_decompress_struct info;
     ErrorManager errors;
     std::FILE* file = nullptr;
+    jpeg_progress_mgr progress {};
     bool created = false;
     bool started = false;
     bool cmyk = false;
@@ -76,6 +117,8 @@ bool ReadHeader(JpegReader::State& s, uint32_t reduceTo)
     s.errors.base.emit_message = OnJpegMessage;
     jpeg_create_decompress(&s.info);
     s.created = true;
+    s.progress.progress_monitor = OnJpegProgress;
+    s.info.progress = &s.progress;
     jpeg_stdio_src(&s.info, s.file);
     jpeg_save_markers(&s.info, JPEG_APP0 + 1, 0xFFFF);
     jpeg_read_header(&s.info, TRUE);
@@ -87,6 +130,15 @@ bool ReadHeader(JpegReader::State& s, uint32_t reduceTo)
     s.cmyk = s.info.jpeg_color_space == JCS_CMYK || s.info.jpeg_color_space == JCS_YCCK;
     if (s.cmyk)
         return true;
+    if (s.info.progressive_mode && ProgressiveBufferBytes(s.info) > JpegMaxProgressiveBytes) {
+        std::snprintf(s.errors.message, sizeof s.errors.message,
+                      "it is a progressive JPEG of %u x %u, which would take %llu MB to decode, more than "
+                      "the %llu MB allowed; save it as a baseline (not progressive) JPEG or as a PNG",
+                      unsigned(s.storedWidth), unsigned(s.storedHeight),
+                      (unsigned long long)((ProgressiveBufferBytes(s.info) + 999999) / 1000000),
+                      (unsigned long long)(JpegMaxProgressiveBytes / 1000000));
+        return false;
+    }
     s.info.out_color_space = JCS_EXT_RGBA;
     const uint32_t smaller = std::min(s.storedWidth, s.storedHeight);
     unsigned denominator = 1;

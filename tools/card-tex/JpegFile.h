@@ -7,6 +7,14 @@
 #include <memory>
 #include <string>
 
+// The limits on what a header may make the reader spend. A progressive JPEG
+// is kept whole as coefficients, at its full size, however small the
+// picture made from it: one that needs more than JpegMaxProgressiveBytes
+// for them is refused (a 40-megapixel photo in full colour resolution needs
+// 240 MB). So is a JPEG of more than JpegMaxScans scans.
+constexpr uint64_t JpegMaxProgressiveBytes = 256000000;
+constexpr unsigned JpegMaxScans = 100;
+
 // True when the first bytes of the file are a JPEG's start-of-image marker.
 bool LooksLikeJpeg(const uint8_t* bytes, size_t count);
 

@@ -61,6 +61,11 @@ bool ReadHeader(PngReader::State& state)
     png_init_io(png, state.file);
     // The size check is ours (the card's limits are far below libpng's).
     png_set_user_limits(png, 0x7fffffff, 0x7fffffff);
+    // A chunk's header may claim gigabytes: no chunk is held in memory past
+    // PngMaxChunkBytes, and no more than PngMaxChunks ancillary chunks are
+    // kept (text, palettes and the like; the texels are streamed).
+    png_set_chunk_malloc_max(png, PngMaxChunkBytes);
+    png_set_chunk_cache_max(png, PngMaxChunks);
     png_read_info(png, info);
     png_uint_32 width = 0, height = 0;
     int depth = 0, colour = 0, interlace = 0;

@@ -9,6 +9,12 @@
 #include <string>
 #include <vector>
 
+// What a PNG's chunk headers may make the reader hold: one chunk of at most
+// PngMaxChunkBytes (a text, a colour profile; the texels are streamed, not
+// held as a chunk) and at most PngMaxChunks such chunks in all.
+constexpr uint32_t PngMaxChunkBytes = 16000000;
+constexpr uint32_t PngMaxChunks = 1000;
+
 // 8-bit RGBA, not premultiplied, rows top first as in the PNG.
 struct RgbaImage {
     uint32_t width = 0;

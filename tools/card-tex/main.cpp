@@ -74,7 +74,20 @@ const char* const Usage =
     "Pictures are stored bottom row first, so a PNG shows upright on the card.\n"
     "Pictures are at most 16384 x 16384: what OpenGL holds on most machines\n"
     "(Mesa's software renderer included). The card itself asks the machine's\n"
-    "OpenGL and names both sizes when a picture is too large for it.\n";
+    "OpenGL and names both sizes when a picture is too large for it.\n"
+    "\n"
+    "Limits on what a photo's header may ask for (a damaged or hostile file is\n"
+    "refused, not decoded at any cost):\n"
+    "  - a large JPEG is decoded at 1/2, 1/4 or 1/8 of its size when --size is\n"
+    "    that much smaller, so its size costs little memory;\n"
+    "  - a progressive JPEG is held whole while it is decoded: one that needs\n"
+    "    more than 256 MB for that is refused (about 44 megapixels in full\n"
+    "    colour resolution, 89 megapixels in the usual half colour resolution);\n"
+    "  - a JPEG of more than 100 scans is refused;\n"
+    "  - a JPEG or PNG with damaged or missing data is refused, never\n"
+    "    converted with grey in place of what is missing;\n"
+    "  - a PNG chunk (text, colour profile) larger than 16 MB is not read, and\n"
+    "    at most 1000 of them are kept.\n";
 
 int Fail(const std::string& sentence)
 {
@@ -363,6 +376,28 @@ int ToPng(const std::vector<std::string>& args)
     return 0;
 }
 
+// A PNG or a JPEG put in place of a card picture (copied, not converted)
+// would be reported as a card picture whose size does not match; this says
+// what it is and how to make it one. "" when the file is neither.
+std::string ForeignPictureAdvice(const std::string& path)
+{
+    static const uint8_t PngSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+    uint8_t start[8] = {};
+    size_t got = 0;
+    if (std::FILE* file = std::fopen(path.c_str(), "rb")) {
+        got = std::fread(start, 1, sizeof start, file);
+        std::fclose(file);
+    }
+    const char* kind = got == 8 && std::memcmp(start, PngSignature, 8) == 0 ? "PNG"
+                       : LooksLikeJpeg(start, got)                         ? "JPEG"
+                                                                           : nullptr;
+    if (!kind)
+        return "";
+    const std::string photo = std::string("photo.") + (kind[0] == 'P' ? "png" : "jpg");
+    return std::string("It is a ") + kind + " picture, not one in the card's own format: rename it (to " +
+           photo + ", say) and convert it with: card-tex from-png " + photo + " " + path;
+}
+
 int Info(const std::vector<std::string>& args)
 {
     if (args.size() != 1)
@@ -396,7 +431,8 @@ int Info(const std::vector<std::string>& args)
         std::printf("loads:         yes\n");
         return 0;
     }
-    std::printf("loads:         no. %s\n", check.problem.c_str());
+    const std::string foreign = ForeignPictureAdvice(path);
+    std::printf("loads:         no. %s\n", foreign.empty() ? check.problem.c_str() : foreign.c_str());
     return 1;
 }
 

@@ -91,6 +91,20 @@ std::string UniqueLetters(unsigned attempt)
     return letters;
 }
 
+// The part of a target's name the temporary starts with: all of it, or as
+// much as leaves room for the 13 bytes added (".", ".XXXXXX.part") within
+// the 255 a name may have, cut where no UTF-8 character is split.
+std::string TemporaryStem(const std::string& name)
+{
+    constexpr size_t NameMax = 255, Added = 13;
+    if (name.size() + Added <= NameMax)
+        return name;
+    size_t keep = NameMax - Added;
+    while (keep > 0 && (static_cast<unsigned char>(name[keep]) & 0xC0) == 0x80)
+        --keep;
+    return name.substr(0, keep);
+}
+
 std::string WriteProblem(const std::string& target, const std::string& reason)
 {
     return "Could not write \"" + target + "\": " + reason + ".";
@@ -109,8 +123,10 @@ std::string ReplaceableProblem(const std::string& target)
     struct stat status;
     if (stat(target.c_str(), &status) != 0)
         return ""; // nothing there (or unreachable: creating the temporary will say)
+    // A file nobody may write to is kept, as cp keeps it (root included):
+    // its owner made it read-only on purpose.
     if (S_ISREG(status.st_mode))
-        return "";
+        return (status.st_mode & 0222) == 0 ? "it is read-only; make it writable or remove it first" : "";
     return std::string("it is ") + FileKindName(status.st_mode) + ", not a file";
 }
 
@@ -135,7 +151,7 @@ bool SafeOutput::Open(const std::string& target, std::string* problem)
     if (replacing)
         mode = existing.st_mode & 07777;
 
-    const std::string folder = DirectoryOf(target), name = NameOf(target);
+    const std::string folder = DirectoryOf(target), name = TemporaryStem(NameOf(target));
     int fd = -1;
     std::string temporary;
     for (unsigned attempt = 0; attempt < 100 && fd < 0; ++attempt) {
@@ -232,6 +248,10 @@ void RemoveTemporariesOnSignal()
     sigemptyset(&action.sa_mask);
     for (int signal : {SIGINT, SIGTERM, SIGHUP})
         sigaddset(&action.sa_mask, signal);
+    // Past a file-size limit (ulimit -f) a write fails with EFBIG, as on a
+    // full disk, and the temporary is removed like any failed write's;
+    // SIGXFSZ's default would end the process with the temporary left.
+    signal(SIGXFSZ, SIG_IGN);
     for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
         // A signal the process was started to ignore stays ignored.
         struct sigaction current;

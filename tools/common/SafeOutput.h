@@ -4,7 +4,9 @@
 // The data goes to a temporary file made exclusively next to the target
 // (".NAME.XXXXXX.part" in the target's folder); Commit() renames it onto the
 // target. A target that exists and is not a regular file (a device node, a
-// folder, a named pipe...) is refused before anything is written. Whatever
+// folder, a named pipe...) or that nobody may write to is refused before
+// anything is written. A name too long to take the temporary's additions is
+// shortened in the temporary's name only. Whatever
 // ends the write early -- a failed step, an object destroyed without
 // Commit(), or SIGINT/SIGTERM/SIGHUP once RemoveTemporariesOnSignal() is in
 // place -- removes the temporary file and only that. After kill -9 only the
@@ -48,13 +50,16 @@ private:
 };
 
 // Install handlers for SIGINT, SIGTERM and SIGHUP that remove every open
-// temporary file and then end the process with the signal's usual status.
+// temporary file and then end the process with the signal's usual status,
+// and ignore SIGXFSZ, so that a file-size limit fails the write (EFBIG) and
+// its temporary is removed as after any failed write.
 // Safe to call more than once.
 void RemoveTemporariesOnSignal();
 
 // Why the target cannot be replaced by a file, or "" when it can: it is
-// missing, or it is a regular file (a symbolic link is judged by what it
-// names). Example: "it is a folder, not a file".
+// missing, or it is a regular file with a write permission bit set (a
+// symbolic link is judged by what it names). Example: "it is a folder, not a
+// file", "it is read-only; make it writable or remove it first".
 std::string ReplaceableProblem(const std::string& target);
 
 // Write size bytes to path through a SafeOutput in one go.

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -193,8 +194,10 @@ bool WriteRgbaPng(const std::string& path, uint32_t width, uint32_t height, cons
 
 // A JPEG of 8-bit RGB rows (top first), with an EXIF orientation marker
 // when orientation is not 0.
+// scans: none for a baseline JPEG; otherwise the progressive scan script
+// (an empty one: libjpeg's usual progression).
 bool WriteJpeg(const std::string& path, uint32_t width, uint32_t height, const Bytes& rgb, int orientation,
-               bool bigEndian = false)
+               bool bigEndian = false, const std::vector<jpeg_scan_info>* scans = nullptr)
 {
     std::FILE* file = std::fopen(path.c_str(), "wb");
     if (!file)
@@ -210,6 +213,12 @@ bool WriteJpeg(const std::string& path, uint32_t width, uint32_t height, const B
     info.in_color_space = JCS_RGB;
     jpeg_set_defaults(&info);
     jpeg_set_quality(&info, 95, TRUE);
+    if (scans && scans->empty()) {
+        jpeg_simple_progression(&info);
+    } else if (scans) {
+        info.scan_info = scans->data();
+        info.num_scans = int(scans->size());
+    }
     jpeg_start_compress(&info, TRUE);
     if (orientation != 0) {
         // "Exif\0\0", a TIFF header and one IFD entry: 0x0112 SHORT 1 value.
@@ -633,6 +642,177 @@ TEST_F(CardTexTest, DamagedAndOversizedPhotosAreRefused)
     ASSERT_EQ(fitted.status, 0) << fitted.err;
     EXPECT_EQ(fitted.out, At("tall.jpg") + ": 8 x 20000 JPEG -> " + At("tall.texa") +
                               ": 64 x 64 RGBA .texa, fitted inside the square, padded with transparency\n");
+}
+
+// Bytes that differ on every run, so the hostile files below are fresh
+// variants, not one fixed file.
+Bytes FreshNoise(size_t count)
+{
+    static uint32_t seed = uint32_t(getpid()) * 2654435761u ^ uint32_t(time(nullptr));
+    Bytes bytes(count);
+    for (uint8_t& b : bytes) {
+        seed = seed * 1664525u + 1013904223u;
+        b = uint8_t(seed >> 24);
+    }
+    return bytes;
+}
+
+// Where the first marker `second` (0xFF second) starts in a JPEG, or 0.
+size_t FindMarker(const Bytes& jpeg, uint8_t second)
+{
+    for (size_t at = 2; at + 1 < jpeg.size(); ++at)
+        if (jpeg[at] == 0xFF && jpeg[at + 1] == second)
+            return at;
+    return 0;
+}
+
+void WriteBytes(const std::string& path, const Bytes& bytes)
+{
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+}
+
+// Hostile photos, made fresh from a noisy picture: each must be refused with
+// its sentence, leave nothing behind, and stay within a stated memory bound
+// (card-tex runs under an address-space limit), however large its header
+// says it is. The good variants next to them convert.
+TEST_F(CardTexTest, HostilePhotosAreRefusedWithinBoundedMemory)
+{
+    const uint32_t w = 64 + FreshNoise(1)[0] % 32, h = 48 + FreshNoise(1)[0] % 32;
+    ASSERT_TRUE(WriteJpeg(At("good.jpg"), w, h, FreshNoise(size_t(w) * h * 3), 0));
+    const std::vector<jpeg_scan_info> usualProgression;
+    ASSERT_TRUE(WriteJpeg(At("progressive.jpg"), w, h, FreshNoise(size_t(w) * h * 3), 0, false, &usualProgression));
+    const Bytes good = ReadBytes(At("good.jpg"));
+    const Bytes progressive = ReadBytes(At("progressive.jpg"));
+    const size_t scan = FindMarker(good, 0xDA);
+    ASSERT_GT(scan, 0u);
+    const size_t scanData = scan + 2 + (size_t(good[scan + 2]) << 8 | good[scan + 3]);
+
+    WriteBytes(At("half.jpg"), Bytes(good.begin(), good.begin() + good.size() / 2));
+    WriteBytes(At("after-scan-header.jpg"), Bytes(good.begin(), good.begin() + scanData));
+    Bytes garbage = good;
+    const Bytes noise = FreshNoise((garbage.size() - scanData) / 3);
+    std::copy(noise.begin(), noise.end(), garbage.begin() + scanData + noise.size());
+    garbage[scanData + noise.size()] = 0xFF; // a marker where the scan's data should go on
+    garbage[scanData + noise.size() + 1] = 0x99;
+    WriteBytes(At("garbage.jpg"), garbage);
+
+    // Progressive, with a header that claims side x side: the coefficients
+    // alone would be 3 bytes a texel.
+    auto claiming = [&](const Bytes& jpeg, uint32_t side) {
+        Bytes claimed = jpeg;
+        const size_t frame = FindMarker(claimed, 0xC2);
+        EXPECT_GT(frame, 0u);
+        claimed[frame + 5] = uint8_t(side >> 8);
+        claimed[frame + 6] = uint8_t(side);
+        claimed[frame + 7] = uint8_t(side >> 8);
+        claimed[frame + 8] = uint8_t(side);
+        return claimed;
+    };
+    WriteBytes(At("claims-16000.jpg"), claiming(progressive, 16000));
+    WriteBytes(At("claims-8000.jpg"), claiming(progressive, 8000));
+
+    // 190 scans, each a lawful step: the DC, then every AC coefficient of
+    // every component in a scan of its own.
+    std::vector<jpeg_scan_info> manyScans;
+    manyScans.push_back({3, {0, 1, 2, 0}, 0, 0, 0, 0});
+    for (int component = 0; component < 3; ++component)
+        for (int k = 1; k < 64; ++k)
+            manyScans.push_back({1, {component, 0, 0, 0}, k, k, 0, 0});
+    ASSERT_TRUE(WriteJpeg(At("many-scans.jpg"), 16, 16, FreshNoise(16 * 16 * 3), 0, false, &manyScans));
+
+    // A PNG that declares a 2 GB text chunk and ends after its header.
+    ASSERT_TRUE(WriteRgbaPng(At("small.png"), 4, 4, FreshNoise(4 * 4 * 4)));
+    Bytes bigChunk = ReadBytes(At("small.png"));
+    bigChunk.resize(33); // signature and IHDR
+    for (int b : {0x7F, 0xFF, 0xFF, 0xF0, int('t'), int('E'), int('X'), int('t'), int('a'), int('b'), int('c')})
+        bigChunk.push_back(uint8_t(b));
+    WriteBytes(At("big-chunk.png"), bigChunk);
+
+    const struct {
+        const char* input;
+        const char* mentions;
+    } refused[] = {
+        {"half.jpg", "Premature end of JPEG file"},
+        {"after-scan-header.jpg", "Premature end of JPEG file"},
+        {"garbage.jpg", "Corrupt JPEG data"},
+        {"claims-16000.jpg", "it is a progressive JPEG of 16000 x 16000, which would take 768 MB to decode, "
+                             "more than the 256 MB allowed"},
+        {"claims-8000.jpg", "Corrupt JPEG data"},
+        {"many-scans.jpg", "it has more than 100 scans"},
+        {"big-chunk.png", "Could not read \""},
+    };
+    // Well above what the 256 MB coefficient limit lets a photo take, far
+    // below what the claimed sizes would cost without it.
+    const std::string limit = AddressLimit("450000000");
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.input);
+        ExpectCleanFailure(CardTex({"from-png", "--size", "64", At(c.input), At("out.texa")}, limit), At("out.texa"),
+                           c.mentions);
+    }
+    for (const char* input : {"good.jpg", "progressive.jpg"}) {
+        SCOPED_TRACE(input);
+        const CommandResult converted = CardTex({"from-png", "--size", "32", At(input), At("out.tex")}, limit);
+        EXPECT_EQ(converted.status, 0) << converted.err;
+        EXPECT_EQ(ReadBytes(At("out.tex")).size(), 4u + 32 * 32 * 3);
+    }
+}
+
+// What card-tex writes under the limits a person's machine may set: a
+// file-size limit (SIGXFSZ), a disk that fills half-way through card-tex
+// new, a read-only target, a name near the 255-byte limit.
+TEST_F(CardTexTest, WritesEndCleanlyWhereTheFileSystemSaysNo)
+{
+    ASSERT_TRUE(WriteRgbaPng(At("photo.png"), 64, 64, FreshNoise(64 * 64 * 4)));
+    // ulimit -f 8: at most 8 KB a file, less than a 64 x 64 .texa.
+    const CommandResult limited = CardTex({"from-png", At("photo.png"), At("big.texa")}, "prlimit --fsize=8192 ");
+    ExpectCleanFailure(limited, At("big.texa"), "File too large");
+
+    // The four defaults take about 100 KB: a 48 KB disk fills part-way. A
+    // small disk of its own needs a private mount (root); CI always has one.
+    const bool canMount = std::system("unshare -m true 2>/dev/null") == 0;
+    const char* ci = std::getenv("CI");
+    if (!canMount)
+        EXPECT_FALSE(ci && std::string(ci) == "true") << "no private mount can be made here (root is needed)";
+    else if (std::system(("unshare -m sh -c 'mount -t tmpfs -o size=48k tmpfs " + Quote(dir.string()) + " && " +
+                     Quote(CARD_TEX_PATH) + " new " + Quote(At("my-card")) +
+                     " >/dev/null 2>&1; test ! -e " + Quote(At("my-card")) + "' 2>/dev/null").c_str()) != 0)
+        ADD_FAILURE() << "card-tex new on a full disk left a part of the card folder behind";
+
+    std::ofstream(At("kept.texa")) << "mine";
+    fs::permissions(At("kept.texa"), fs::perms::owner_read | fs::perms::group_read);
+    ExpectCleanFailure(CardTex({"from-png", At("photo.png"), At("kept.texa")}), "", "it is read-only");
+    EXPECT_EQ(ReadText(At("kept.texa")), "mine");
+
+    const std::string longName = std::string(250, 'n') + ".texa"; // 255 bytes, as long as a name may be
+    const CommandResult made = CardTex({"from-png", "--size", "8", At("photo.png"), At(longName)});
+    EXPECT_EQ(made.status, 0) << made.err;
+    EXPECT_EQ(ReadBytes(At(longName)).size(), 4u + 8 * 8 * 4);
+    ExpectNoTemporaries();
+}
+
+// A photo copied in place of a card picture is named for what it is.
+TEST_F(CardTexTest, InfoRecognisesAPhotoInAPicturesPlace)
+{
+    ASSERT_TRUE(WriteJpeg(At("Pumaro.texa"), 40, 40, FreshNoise(40 * 40 * 3), 0));
+    ASSERT_TRUE(WriteRgbaPng(At("Star1.tex"), 4, 4, FreshNoise(4 * 4 * 4)));
+    for (const char* name : {"Pumaro.texa", "Star1.tex"}) {
+        SCOPED_TRACE(name);
+        const CommandResult info = CardTex({"info", At(name)});
+        EXPECT_EQ(info.status, 1);
+        const std::string kind = name[0] == 'P' ? "JPEG" : "PNG";
+        EXPECT_NE(info.out.find("loads:         no. It is a " + kind + " picture, not one in the card's own format"),
+                  std::string::npos) << info.out;
+        EXPECT_NE(info.out.find("card-tex from-png "), std::string::npos) << info.out;
+    }
+}
+
+// The limits on hostile files are stated where people look for them.
+TEST_F(CardTexTest, HelpStatesTheLimits)
+{
+    const CommandResult help = CardTex({"--help"});
+    ASSERT_EQ(help.status, 0);
+    for (const char* limit : {"more than 256 MB", "more than 100 scans", "larger than 16 MB", "1/2, 1/4 or 1/8"})
+        EXPECT_NE(help.out.find(limit), std::string::npos) << limit;
 }
 
 // The warnings that a picture will show as a square on the card.

@@ -1,0 +1,36 @@
+# cmake -DSOURCE=DIR -DOUT=FILE.tar.gz -DPREFIX=NAME -P SourceArchive.cmake
+# Packs the project's source files (those git tracks where SOURCE is a git
+# checkout, otherwise every file outside build/ and .git/) as NAME/... into
+# OUT, written next to it first and then renamed into place.
+cmake_minimum_required(VERSION 3.20)
+find_package(Git QUIET)
+set(files "")
+if(GIT_FOUND AND EXISTS "${SOURCE}/.git")
+  execute_process(COMMAND "${GIT_EXECUTABLE}" -C "${SOURCE}" -c core.quotePath=false ls-files
+                  OUTPUT_VARIABLE listing RESULT_VARIABLE status)
+  if(status EQUAL 0)
+    string(REPLACE "\n" ";" files "${listing}")
+  endif()
+endif()
+if(NOT files)
+  file(GLOB_RECURSE files RELATIVE "${SOURCE}" LIST_DIRECTORIES false "${SOURCE}/*")
+  list(FILTER files EXCLUDE REGEX "^(build|\\.git)/")
+endif()
+list(REMOVE_ITEM files "")
+set(stage "${OUT}.stage")
+file(REMOVE_RECURSE "${stage}")
+foreach(name IN LISTS files)
+  if(EXISTS "${SOURCE}/${name}" AND NOT IS_DIRECTORY "${SOURCE}/${name}")
+    get_filename_component(folder "${stage}/${PREFIX}/${name}" DIRECTORY)
+    file(MAKE_DIRECTORY "${folder}")
+    file(COPY_FILE "${SOURCE}/${name}" "${stage}/${PREFIX}/${name}")
+  endif()
+endforeach()
+execute_process(COMMAND "${CMAKE_COMMAND}" -E tar czf "${OUT}.part" "${PREFIX}"
+                WORKING_DIRECTORY "${stage}" RESULT_VARIABLE status)
+file(REMOVE_RECURSE "${stage}")
+if(NOT status EQUAL 0)
+  file(REMOVE "${OUT}.part")
+  message(FATAL_ERROR "could not pack the source into ${OUT}")
+endif()
+file(RENAME "${OUT}.part" "${OUT}")

@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# wine-checks.sh WINDOWS-BUILD NATIVE-SCENE-TRACE: the 32-bit Windows build
+# under Wine. The random sequence and the picture parser check themselves,
+# and the scene's state after thousands of uneven frames must match the
+# native build's digest for digest.
+set -uo pipefail
+build=$1 native_trace=$2
+for program in random_check.exe texture_file_check.exe crossbuild/scene_trace.exe; do
+  [ -f "$build/tests/win32/$program" ] || { echo "no $build/tests/win32/$program: build the Windows preset first" >&2; exit 1; }
+done
+prefix=$(mktemp -d)
+export WINEPREFIX="$prefix" WINEDEBUG=-all
+finish() { wineserver -k >/dev/null 2>&1; rm -rf -- "$prefix"; }
+trap finish EXIT
+status=0
+timeout 300 wineboot -i >/dev/null 2>&1
+echo "random_check.exe:"
+timeout 120 wine "$build/tests/win32/random_check.exe" || status=1
+echo "texture_file_check.exe:"
+(cd "$build/tests/win32" && timeout 120 wine texture_file_check.exe corpus) || status=1
+echo "scene_trace: native against Windows"
+"$native_trace" > "$prefix/native.trace" || status=1
+timeout 300 wine "$build/tests/win32/crossbuild/scene_trace.exe" | tr -d '\r' > "$prefix/windows.trace" || status=1
+if [ -s "$prefix/native.trace" ] && diff "$prefix/native.trace" "$prefix/windows.trace"; then
+  echo "the two builds agree on $(wc -l < "$prefix/native.trace") digests"
+else
+  echo "the native and the Windows scene differ" >&2
+  status=1
+fi
+exit $status
