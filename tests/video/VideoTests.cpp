@@ -2,9 +2,9 @@
 // libraries (size, rate, frame count, codec, and the pictures against the
 // PNGs of the same frames, every frame once and in order), the same file
 // from run to run, a stretch far into the card against the same frames
-// drawn all the way, peak
-// memory that does not grow with the length of a video or GIF, the progress
-// line on a terminal and off it, and runs ended by a signal.
+// drawn all the way, peak memory that does not grow with the length of a
+// video or GIF, the progress line on a terminal and off it, and runs ended
+// by a signal.
 #include <gtest/gtest.h>
 
 extern "C" {
