@@ -2,7 +2,10 @@
 // the program's own view, pictures and scene, and time driven by the frame
 // count. Writes chosen frames as PNG, a stretch as a video and a stretch as
 // an animated GIF. Every file goes through a temporary name, and frames are
-// handed on as they are drawn, so memory does not grow with the length.
+// handed on as they are drawn, so memory does not grow with the length; a
+// video's frames are converted and encoded on threads of their own while
+// the next ones are drawn. The frames before the first one any output asks
+// for are only advanced, not drawn.
 //
 // A GIF takes two passes over the frames: the first counts the colours for
 // the palette, the second (from the same start, so with the same frames)
