@@ -63,9 +63,12 @@ input=(-nostdin -loglevel error -y -f rawvideo -pix_fmt rgb24 -s "$size" -framer
   -vf scale=out_color_matrix=bt709:out_range=tv -pix_fmt yuv420p -colorspace bt709 -color_primaries bt709
   -color_trc bt709 -color_range tv -g $((2 * fps)))
 # H.264: card-render's preset and quality, with ffmpeg's own choice of
-# everything else (threads included). VP9: card-render's settings.
+# everything else (threads included). VP9: card-render's settings, its
+# threads too (one per core, at most 8).
+threads=$("${pin[@]}" nproc)
+[ "$threads" -gt 8 ] && threads=8
 x264=(-c:v libx264 -preset faster -crf 20 -profile:v high)
-vp9=(-c:v libvpx-vp9 -deadline good -cpu-used 5 -crf 32 -b:v 0 -row-mt 1 -lag-in-frames 0)
+vp9=(-c:v libvpx-vp9 -deadline good -cpu-used 5 -crf 32 -b:v 0 -row-mt 1 -lag-in-frames 0 -threads "$threads")
 
 declare -A clip_fps ffmpeg_fps ffmpeg_line peak
 for kind in mp4 webm; do
