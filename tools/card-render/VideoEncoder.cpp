@@ -249,8 +249,8 @@ bool VideoEncoder::Prepare(const std::string& name, const VideoSettings& setting
             return failed("no room for a frame", code);
     }
 
-    // The conversion cuts each frame into bands, one per thread; each band is
-    // worked out from the rows it needs, so the result is that of one thread.
+    // The conversion cuts each frame into bands of rows, one per thread, each
+    // worked out from the input rows it needs.
     state_->scaler = sws_alloc_context();
     if (!state_->scaler)
         return failed("no colour conversion", AVERROR(ENOMEM));
