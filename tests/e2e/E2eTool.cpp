@@ -138,12 +138,15 @@ int Fps(const Options& o)
     // The samples before --from are left out (the first always: it includes
     // the start-up), so the stretch measured can be the one another
     // measurement takes.
+    // The HUD's first sample comes a little after the start: a half second
+    // more, and only the samples of the stretch are counted.
     const size_t skipped = std::max<size_t>(1, static_cast<size_t>(o.from / 0.5 + 0.5));
-    Wait(0.5 * static_cast<double>(skipped) + o.seconds);
+    const size_t wanted = std::max<size_t>(1, static_cast<size_t>(o.seconds / 0.5 + 0.5));
+    Wait(0.5 * static_cast<double>(skipped + wanted + 1));
     card.Stop();
     std::ifstream values(fs::path(dump.Path()) / "fps");
     std::vector<double> samples;
-    for (double v; values >> v;)
+    for (double v; samples.size() < skipped + wanted && values >> v;)
         samples.push_back(v);
     if (samples.size() < skipped + 2) {
         std::fprintf(stderr, "card-e2e-tool: Mesa's HUD reported no frame rate (is the GL driver Mesa's?)\n");
