@@ -137,9 +137,9 @@ int Fps(const Options& o)
         return 1;
     // The samples before --from are left out (the first always: it includes
     // the start-up), so the stretch measured can be the one another
-    // measurement takes.
-    // The HUD's first sample comes a little after the start: a half second
-    // more, and only the samples of the stretch are counted.
+    // measurement takes. The HUD's first sample comes a little after the
+    // start, so the wait is half a second longer and only the stretch's
+    // samples are counted.
     const size_t skipped = std::max<size_t>(1, static_cast<size_t>(o.from / 0.5 + 0.5));
     const size_t wanted = std::max<size_t>(1, static_cast<size_t>(o.seconds / 0.5 + 0.5));
     Wait(0.5 * static_cast<double>(skipped + wanted + 1));
