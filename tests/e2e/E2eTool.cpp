@@ -30,6 +30,7 @@ struct Options {
     Build build = Build::Native;
     int width = 1920, height = 1080;
     double seconds = 3.0;
+    double from = 0.5;  // fps: the card's time the measured stretch starts at
     int scale = 2;
     bool beside = false;
     std::string out;
@@ -39,8 +40,10 @@ struct Options {
 int Usage()
 {
     std::fprintf(stderr,
-                 "usage: card-e2e-tool screenshot OUT.png [--build native|windows] [--size WxH] [--after S] [--scale K] [--beside]\n"
-                 "       card-e2e-tool fps [--build native|windows] [--size WxH] [--seconds S]\n"
+                 "usage: card-e2e-tool screenshot OUT.png [--build native|windows] [--size WxH] [--after S] [--scale K] [--beside]
+"
+                 "       card-e2e-tool fps [--build native|windows] [--size WxH] [--seconds S] [--from S]
+"
                  "       card-e2e-tool census SHOT.png...\n");
     return 2;
 }
@@ -64,6 +67,11 @@ bool ParseOptions(int argc, char** argv, int first, Options* o)
             if (!v)
                 return false;
             o->seconds = std::atof(v);
+        } else if (a == "--from") {
+            const char* v = next();
+            if (!v)
+                return false;
+            o->from = std::atof(v);
         } else if (a == "--scale") {
             const char* v = next();
             if (!v)
@@ -136,26 +144,33 @@ int Fps(const Options& o)
                                                   "GALLIUM_HUD_PERIOD=0.5", "GALLIUM_HUD_DUMP_DIR=" + dump.Path()};
     if (!StartCardOnScreen(o, &screen, &x, &card, environment))
         return 1;
-    Wait(o.seconds);
+    // The samples before --from are left out (the first always: it includes
+    // the start-up), so the stretch measured can be the one another
+    // measurement takes. The HUD's first sample comes a little after the
+    // start, so the wait is half a second longer and only the stretch's
+    // samples are counted.
+    const size_t skipped = std::max<size_t>(1, static_cast<size_t>(o.from / 0.5 + 0.5));
+    const size_t wanted = std::max<size_t>(1, static_cast<size_t>(o.seconds / 0.5 + 0.5));
+    Wait(0.5 * static_cast<double>(skipped + wanted + 1));
     card.Stop();
     std::ifstream values(fs::path(dump.Path()) / "fps");
     std::vector<double> samples;
-    for (double v; values >> v;)
+    for (double v; samples.size() < skipped + wanted && values >> v;)
         samples.push_back(v);
-    if (samples.size() < 3) {
+    if (samples.size() < skipped + 2) {
         std::fprintf(stderr, "card-e2e-tool: Mesa's HUD reported no frame rate (is the GL driver Mesa's?)\n");
         return 1;
     }
-    // The first sample includes the start-up.
-    double sum = 0, low = samples[1], high = samples[1];
-    for (size_t i = 1; i < samples.size(); ++i) {
+    double sum = 0, low = samples[skipped], high = samples[skipped];
+    for (size_t i = skipped; i < samples.size(); ++i) {
         sum += samples[i];
         low = std::min(low, samples[i]);
         high = std::max(high, samples[i]);
     }
-    std::printf("%s %dx%d: %.1f frames/s on average over %.1f s (half-second samples from %.1f to %.1f)\n",
-                BuildName(o.build), o.width, o.height, sum / static_cast<double>(samples.size() - 1),
-                0.5 * static_cast<double>(samples.size() - 1), low, high);
+    const double counted = static_cast<double>(samples.size() - skipped);
+    std::printf("%s %dx%d: %.1f frames/s on average from %.1f s to %.1f s (half-second samples from %.1f to %.1f)\n",
+                BuildName(o.build), o.width, o.height, sum / counted, 0.5 * static_cast<double>(skipped),
+                0.5 * (static_cast<double>(skipped) + counted), low, high);
     return 0;
 }
 

@@ -1,8 +1,10 @@
 // card-render's clips from outside: MP4 and WebM read back with ffmpeg's
 // libraries (size, rate, frame count, codec, and the pictures against the
-// PNGs of the same frames), decoded frames the same from run to run, peak
-// memory that does not grow with the length of a video or GIF, the progress
-// line on a terminal and off it, and runs ended by a signal.
+// PNGs of the same frames, every frame once and in order), the same file
+// from run to run, a stretch far into the card against the same frames
+// drawn all the way, peak memory that does not grow with the length of a
+// video or GIF, the progress line on a terminal and off it, and runs ended
+// by a signal.
 #include <gtest/gtest.h>
 
 extern "C" {
@@ -245,6 +247,48 @@ TEST_P(VideoClip, HasTheSizeRateLengthAndCodecAskedForAndShowsTheFramesOfThePngs
     EXPECT_LT(Psnr(decoded.frames[0], LoadPng(scratch / "png/frame-000040.png")), SameFrameDecibels);
 }
 
+// The frames go from the drawing to the encoder through a queue: every
+// decoded frame is nearer the PNG of its own card frame than any other frame
+// of the stretch, so a frame dropped, repeated or swapped shows as a
+// mismatch, and the count shows a frame lost at either end.
+TEST_P(VideoClip, HoldsEveryFrameOnceAndInOrder)
+{
+    const ClipCase& clip = GetParam();
+    Scratch scratch;
+    constexpr int First = 1;
+    constexpr int Last = 60;
+    const std::string stretch = std::to_string(First) + "-" + std::to_string(Last);
+    const ProgramResult video =
+        Render({"--size", "192x108", "--fps", "30", "--frames", stretch, "--video", scratch / clip.file});
+    ASSERT_EQ(video.status, 0) << video.err;
+    const ProgramResult pictures =
+        Render({"--size", "192x108", "--fps", "30", "--frames", stretch, "--out", scratch / "png"});
+    ASSERT_EQ(pictures.status, 0) << pictures.err;
+
+    std::vector<RgbImage> pngs;
+    for (int frame = First; frame <= Last; ++frame) {
+        char name[40];
+        std::snprintf(name, sizeof name, "png/frame-%06d.png", frame);
+        pngs.push_back(LoadPng(scratch / name));
+    }
+    const DecodedVideo decoded = Decode(scratch / clip.file);
+    ASSERT_EQ(decoded.problem, "");
+    ASSERT_EQ(decoded.frames.size(), pngs.size());
+    for (size_t i = 0; i < decoded.frames.size(); ++i) {
+        size_t nearest = 0;
+        double best = -1.0;
+        for (size_t j = 0; j < pngs.size(); ++j) {
+            const double score = Psnr(decoded.frames[i], pngs[j]);
+            if (score > best) {
+                best = score;
+                nearest = j;
+            }
+        }
+        EXPECT_EQ(nearest, i) << "decoded frame " << i << " (card frame " << First + int(i) << ") shows card frame "
+                              << First + int(nearest);
+    }
+}
+
 TEST_P(VideoClip, DecodesToTheSameFramesOnEveryRun)
 {
     const ClipCase& clip = GetParam();
@@ -255,6 +299,7 @@ TEST_P(VideoClip, DecodesToTheSameFramesOnEveryRun)
         const ProgramResult run = Render({"--size", "192x108", "--fps", "30", "--seconds", "1.5", "--video", path});
         ASSERT_EQ(run.status, 0) << run.err;
     }
+    EXPECT_TRUE(Bytes(first) == Bytes(second)) << "the two files differ";
     const DecodedVideo a = Decode(first);
     const DecodedVideo b = Decode(second);
     ASSERT_EQ(a.problem, "");
@@ -269,6 +314,50 @@ TEST_P(VideoClip, DecodesToTheSameFramesOnEveryRun)
 INSTANTIATE_TEST_SUITE_P(Containers, VideoClip,
                          ::testing::Values(ClipCase{"Mp4", "card.mp4", "h264"}, ClipCase{"WebM", "card.webm", "vp9"}),
                          [](const ::testing::TestParamInfo<ClipCase>& info) { return std::string(info.param.name); });
+
+// --- a stretch far into the card ----------------------------------------------
+
+// Before the first frame asked for, the scene is only advanced, not drawn:
+// the frames that follow are byte for byte those of a run that drew every
+// frame from the first, as PNGs, and the video of the stretch shows them.
+TEST(FarIntoTheCard, FramesAreThoseReachedByDrawingAllTheWay)
+{
+    Scratch scratch;
+    const std::vector<std::string> size = {"--size", "192x108", "--fps", "30"};
+    auto render = [&](std::vector<std::string> what) {
+        what.insert(what.begin(), size.begin(), size.end());
+        const ProgramResult run = Render(what);
+        EXPECT_EQ(run.status, 0) << run.err;
+    };
+    // Frame 1 asked for too: every frame up to 400 is drawn.
+    render({"--frames", "1,395-400", "--out", scratch / "drawn"});
+    render({"--frames", "395-400", "--out", scratch / "advanced"});
+    render({"--frames", "395-400", "--video", scratch / "far.mp4"});
+
+    const DecodedVideo video = Decode(scratch / "far.mp4");
+    ASSERT_EQ(video.problem, "");
+    ASSERT_EQ(video.frames.size(), 6u);
+    std::vector<RgbImage> drawn;
+    for (int frame = 395; frame <= 400; ++frame) {
+        char name[40];
+        std::snprintf(name, sizeof name, "/frame-%06d.png", frame);
+        const std::string all = scratch / "drawn" + name;
+        EXPECT_TRUE(Bytes(all) == Bytes(scratch / "advanced" + name)) << name << " differs";
+        drawn.push_back(LoadPng(all));
+    }
+    for (size_t i = 0; i < drawn.size(); ++i) {
+        EXPECT_GE(Psnr(video.frames[i], drawn[i]), SameFrameDecibels) << "decoded frame " << i;
+        for (size_t j = 0; j < drawn.size(); ++j) {
+            if (j != i) {
+                EXPECT_GT(Psnr(video.frames[i], drawn[i]), Psnr(video.frames[i], drawn[j]))
+                    << "decoded frame " << i << " against card frame " << 395 + j;
+            }
+        }
+    }
+    // And far in is not the start of the card.
+    render({"--frames", "6", "--out", scratch / "start"});
+    EXPECT_FALSE(Bytes(scratch / "start/frame-000006.png") == Bytes(scratch / "drawn/frame-000395.png"));
+}
 
 // --- the GIF -------------------------------------------------------------------
 

@@ -2,7 +2,10 @@
 // the program's own view, pictures and scene, and time driven by the frame
 // count. Writes chosen frames as PNG, a stretch as a video and a stretch as
 // an animated GIF. Every file goes through a temporary name, and frames are
-// handed on as they are drawn, so memory does not grow with the length.
+// handed on as they are drawn, so memory does not grow with the length; a
+// video's frames are converted and encoded on threads of their own while
+// the next ones are drawn. The frames before the first one any output asks
+// for are only advanced, not drawn.
 //
 // A GIF takes two passes over the frames: the first counts the colours for
 // the palette, the second (from the same start, so with the same frames)
@@ -34,6 +37,7 @@
 #include "Scene.h"
 #include "Version.h"
 #include "VideoEncoder.h"
+#include "VideoPipeline.h"
 
 namespace {
 
@@ -176,6 +180,21 @@ bool WantGifFrame(const RenderOptions& options, int64_t frame)
            (frame - options.gifFirst) % options.gifStep == 0;
 }
 
+// The first frame any output asks for (the last pass's, for a GIF); the
+// frames before it are only advanced, not drawn. A run that asks for no
+// output draws every frame.
+int64_t FirstFrameWanted(const RenderOptions& options)
+{
+    int64_t first = options.LastFrame() + 1;
+    if (!options.videoPath.empty())
+        first = std::min(first, options.videoFirst);
+    if (!options.gifPath.empty())
+        first = std::min(first, options.gifFirst);
+    if (!options.frames.empty())
+        first = std::min(first, options.frames.front());
+    return first > options.LastFrame() ? 1 : first;
+}
+
 RgbImage GifImage(const RenderOptions& options, RgbImage image)
 {
     if (options.gifWidth != options.width || options.gifHeight != options.height)
@@ -251,8 +270,10 @@ int main(int argc, char** argv)
     // From here on a signal removes the temporaries before the run ends.
     RemoveTemporariesOnSignal();
     SafeOutput videoFile;
+    VideoPipeline videoFrames;
     if (!videoPath.empty()) {
-        if (!videoFile.Open(videoPath, &problem) || !video.Open(videoFile.TemporaryPath(), problem)) {
+        if (!videoFile.Open(videoPath, &problem) || !video.Open(videoFile.TemporaryPath(), problem) ||
+            !videoFrames.Start(video, options.width, options.height, problem)) {
             card.Stop();
             return Fail(1, problem);
         }
@@ -266,6 +287,7 @@ int main(int argc, char** argv)
     int64_t framesDrawn = 0;
     auto failed = [&](const std::string& reason) {
         progress.Abandon();
+        videoFrames.Abandon();
         card.Stop();
         return Fail(1, reason);
     };
@@ -303,8 +325,12 @@ int main(int argc, char** argv)
     int64_t peakScene = 0;
     double firstFrameSeconds = 0.0;
     auto loopStartedAt = std::chrono::steady_clock::now();
+    const int64_t firstDrawn = FirstFrameWanted(options);
     for (int64_t frame = 1; frame <= lastFrame; ++frame) {
-        card.RunFrame();
+        if (frame < firstDrawn)
+            card.UpdateOnly();
+        else
+            card.RunFrame();
         if (frame == 1) {
             loopStartedAt = std::chrono::steady_clock::now();
             firstFrameSeconds = std::chrono::duration<double>(loopStartedAt - startedAt).count();
@@ -312,7 +338,9 @@ int main(int argc, char** argv)
         const bool wantPng = Listed(options.frames, frame);
         const bool wantGif = WantGifFrame(options, frame);
         const bool wantVideo = !videoPath.empty() && frame >= options.videoFirst && frame <= options.videoLast;
-        if (wantPng || wantGif || wantVideo) {
+        if (wantVideo && !videoFrames.Add(problem))
+            return failed(problem);
+        if (wantPng || wantGif) {
             RgbImage image = ReadColourBuffer(options.width, options.height);
             if (wantPng) {
                 char name[64];
@@ -320,8 +348,6 @@ int main(int argc, char** argv)
                 if (!WritePng(outFolder + name, image, problem))
                     return failed(problem);
             }
-            if (wantVideo && !video.Add(image, problem))
-                return failed(problem);
             if (wantGif && !animation.Add(GifImage(options, std::move(image)), gifFrameSeconds, problem))
                 return failed(problem);
         }
@@ -341,7 +367,7 @@ int main(int argc, char** argv)
     const double loopSeconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - loopStartedAt).count();
 
-    if (!videoPath.empty() && (!video.Finish(problem) || !videoFile.Commit(&problem)))
+    if (!videoPath.empty() && (!videoFrames.Finish(problem) || !videoFile.Commit(&problem)))
         return failed(problem);
     if (twoPasses && (!animation.Finish(problem) || !gifFile.Commit(&problem)))
         return failed(problem);

@@ -1,14 +1,20 @@
 // libavcodec does the coding, libavformat the container and libswscale the
-// RGB to yuv420p conversion. The settings:
+// BGRA to yuv420p conversion. The settings:
 // - H.264: libx264, preset "faster", CRF 20, High profile, a short
-//   look-ahead, a key frame every two seconds, the index at the front of
-//   the file so that playback can start before the download ends.
+//   look-ahead, one B-frame, a key frame every two seconds, the index at the
+//   front of the file so that playback can start before the download ends.
+//   Its threads share each frame (slices): threads that each code a frame
+//   of their own are faster, but every one holds frames of its own, about
+//   25 MB at 1920x1080, which would take a full-size run past 250 MB.
 // - VP9: libvpx, "good" deadline at speed 5, CRF 32, row multithreading,
 //   no look-ahead.
-// - Both: four threads, BT.709 limited range (what players assume for HD).
+// - Both: EncoderThreadsHere() threads for the encoder and as many for the
+//   colour conversion, BT.709 limited range (what players assume for HD).
 // The libraries' own log lines are kept off stderr; the last error they log
 // becomes part of the one-line reason when a step fails.
 #include "VideoEncoder.h"
+
+#include <sched.h>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -21,21 +27,16 @@ extern "C" {
 
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
-#include <vector>
+#include <mutex>
 
 namespace {
 
-// Fixed, not taken from the machine: the coded pictures depend on it.
-constexpr int EncoderThreads = 4;
-// More than the widest read libswscale's vector code makes past its input.
-constexpr size_t InputPadding = 64;
-// The picture's last rows, which are converted from a copy with that room
-// behind it (an even number: each pair of rows makes one row of colour).
-constexpr int TailRows = 2;
-
+// The libraries log from their own threads too.
+std::mutex LastErrorLock;
 char LastLibraryError[512];
 
 void KeepLastError(void* object, int level, const char* format, va_list arguments)
@@ -43,6 +44,7 @@ void KeepLastError(void* object, int level, const char* format, va_list argument
     (void)object;
     if (level > AV_LOG_ERROR)
         return;
+    std::lock_guard<std::mutex> hold(LastErrorLock);
     std::vsnprintf(LastLibraryError, sizeof LastLibraryError, format, arguments);
     const size_t length = std::strlen(LastLibraryError);
     if (length > 0 && LastLibraryError[length - 1] == '\n')
@@ -54,9 +56,16 @@ std::string Reason(int code)
     char text[AV_ERROR_MAX_STRING_SIZE] = {0};
     av_strerror(code, text, sizeof text);
     std::string reason = text;
+    std::lock_guard<std::mutex> hold(LastErrorLock);
     if (LastLibraryError[0] != '\0')
         reason += std::string(" (") + LastLibraryError + ")";
     return reason;
+}
+
+void ForgetLastError()
+{
+    std::lock_guard<std::mutex> hold(LastErrorLock);
+    LastLibraryError[0] = '\0';
 }
 
 bool EndsWith(const std::string& text, const char* ending)
@@ -70,7 +79,24 @@ bool EndsWith(const std::string& text, const char* ending)
     return true;
 }
 
+// Frees nothing: the pixels handed to Convert belong to the caller.
+void KeepPixels(void* opaque, uint8_t* data)
+{
+    (void)opaque;
+    (void)data;
+}
+
 } // namespace
+
+int32_t EncoderThreadsHere()
+{
+    cpu_set_t cores;
+    CPU_ZERO(&cores);
+    int count = 1;
+    if (sched_getaffinity(0, sizeof cores, &cores) == 0)
+        count = CPU_COUNT(&cores);
+    return std::max(1, std::min(count, int(MostEncoderThreads)));
+}
 
 bool VideoCodecForPath(const std::string& path, VideoCodec& codec)
 {
@@ -89,14 +115,16 @@ struct VideoEncoder::State {
     AVFormatContext* format = nullptr;
     AVCodecContext* codec = nullptr;
     AVStream* stream = nullptr;
-    AVFrame* frame = nullptr;
+    AVFrame* frames[VideoEncoder::Frames] = {};  // converted, to be coded
     AVPacket* packet = nullptr;
+    AVFrame* input = nullptr;  // the caller's pixels, described for libswscale
     SwsContext* scaler = nullptr;
     int64_t framesAdded = 0;
+    int32_t threads = 1;
     bool headerWritten = false;
+    bool converted[VideoEncoder::Frames] = {};  // holds a picture not yet sent
     bool vp9 = false;
     std::string path;  // the name in messages
-    std::vector<uint8_t> input;  // the picture's last rows, padded for libswscale
 };
 
 VideoEncoder::~VideoEncoder()
@@ -110,7 +138,9 @@ void VideoEncoder::Close()
         return;
     sws_freeContext(state_->scaler);
     av_packet_free(&state_->packet);
-    av_frame_free(&state_->frame);
+    av_frame_free(&state_->input);
+    for (AVFrame*& frame : state_->frames)
+        av_frame_free(&frame);
     avcodec_free_context(&state_->codec);
     if (state_->format) {
         if (state_->format->pb)
@@ -125,7 +155,7 @@ bool VideoEncoder::Prepare(const std::string& name, const VideoSettings& setting
 {
     Close();
     av_log_set_callback(KeepLastError);
-    LastLibraryError[0] = '\0';
+    ForgetLastError();
     state_ = new State;
     state_->path = name;
     state_->vp9 = settings.codec == VideoCodec::VP9;
@@ -149,9 +179,12 @@ bool VideoEncoder::Prepare(const std::string& name, const VideoSettings& setting
     }
     state_->codec = avcodec_alloc_context3(encoder);
     state_->stream = avformat_new_stream(state_->format, nullptr);
-    state_->frame = av_frame_alloc();
+    bool allocated = true;
+    for (AVFrame*& frame : state_->frames)
+        allocated = (frame = av_frame_alloc()) != nullptr && allocated;
+    state_->input = av_frame_alloc();
     state_->packet = av_packet_alloc();
-    if (!state_->codec || !state_->stream || !state_->frame || !state_->packet)
+    if (!allocated || !state_->codec || !state_->stream || !state_->input || !state_->packet)
         return failed("the encoder could not be set up", AVERROR(ENOMEM));
 
     AVCodecContext* c = state_->codec;
@@ -161,7 +194,8 @@ bool VideoEncoder::Prepare(const std::string& name, const VideoSettings& setting
     c->time_base = AVRational{1, settings.framesPerSecond};
     c->framerate = AVRational{settings.framesPerSecond, 1};
     c->gop_size = 2 * settings.framesPerSecond;
-    c->thread_count = EncoderThreads;
+    state_->threads = settings.threads > 0 ? settings.threads : EncoderThreadsHere();
+    c->thread_count = state_->threads;
     c->color_range = AVCOL_RANGE_MPEG;
     c->colorspace = AVCOL_SPC_BT709;
     c->color_primaries = AVCOL_PRI_BT709;
@@ -185,7 +219,7 @@ bool VideoEncoder::Prepare(const std::string& name, const VideoSettings& setting
         av_opt_set_double(c->priv_data, "crf", 20.0, 0);
         // Threads share each frame and look only three frames ahead: every
         // frame x264 holds costs about 10 MB at 1920x1080, so this keeps a
-        // full-size run well inside 250 MB.
+        // full-size run inside 250 MB.
         av_opt_set(c->priv_data, "x264-params", "sliced-threads=1:rc-lookahead=3:bframes=1", 0);
     }
     code = avcodec_open2(c, encoder, nullptr);
@@ -202,26 +236,44 @@ bool VideoEncoder::Prepare(const std::string& name, const VideoSettings& setting
     state_->stream->time_base = c->time_base;
     state_->stream->avg_frame_rate = c->framerate;
 
-    AVFrame* f = state_->frame;
-    f->format = c->pix_fmt;
-    f->width = c->width;
-    f->height = c->height;
-    f->color_range = c->color_range;
-    f->colorspace = c->colorspace;
-    f->color_primaries = c->color_primaries;
-    f->color_trc = c->color_trc;
-    code = av_frame_get_buffer(f, 0);
-    if (code < 0)
-        return failed("no room for a frame", code);
+    for (AVFrame* f : state_->frames) {
+        f->format = c->pix_fmt;
+        f->width = c->width;
+        f->height = c->height;
+        f->color_range = c->color_range;
+        f->colorspace = c->colorspace;
+        f->color_primaries = c->color_primaries;
+        f->color_trc = c->color_trc;
+        code = av_frame_get_buffer(f, 0);
+        if (code < 0)
+            return failed("no room for a frame", code);
+    }
 
-    state_->scaler = sws_getContext(c->width, c->height, AV_PIX_FMT_RGB24, c->width, c->height, AV_PIX_FMT_YUV420P,
-                                    SWS_BILINEAR | SWS_ACCURATE_RND | SWS_BITEXACT, nullptr, nullptr, nullptr);
+    // The conversion cuts each frame into bands of rows, one per thread, each
+    // worked out from the input rows it needs.
+    state_->scaler = sws_alloc_context();
     if (!state_->scaler)
-        return failed("no colour conversion", AVERROR(EINVAL));
+        return failed("no colour conversion", AVERROR(ENOMEM));
+    SwsContext* s = state_->scaler;
+    av_opt_set_int(s, "srcw", c->width, 0);
+    av_opt_set_int(s, "srch", c->height, 0);
+    av_opt_set_int(s, "src_format", AV_PIX_FMT_BGRA, 0);
+    av_opt_set_int(s, "dstw", c->width, 0);
+    av_opt_set_int(s, "dsth", c->height, 0);
+    av_opt_set_int(s, "dst_format", c->pix_fmt, 0);
+    av_opt_set_int(s, "sws_flags", SWS_BILINEAR | SWS_ACCURATE_RND | SWS_BITEXACT, 0);
+    av_opt_set_int(s, "threads", state_->threads, 0);
+    code = sws_init_context(s, nullptr, nullptr);
+    if (code < 0)
+        return failed("no colour conversion", code);
     // Full-range RGB in, limited-range BT.709 out.
     const int* bt709 = sws_getCoefficients(SWS_CS_ITU709);
-    sws_setColorspaceDetails(state_->scaler, bt709, 1, bt709, 0, 0, 1 << 16, 1 << 16);
+    sws_setColorspaceDetails(s, bt709, 1, bt709, 0, 0, 1 << 16, 1 << 16);
 
+    AVFrame* in = state_->input;
+    in->format = AV_PIX_FMT_BGRA;
+    in->width = c->width;
+    in->height = c->height;
     return true;
 }
 
@@ -231,7 +283,7 @@ bool VideoEncoder::Open(const std::string& path, std::string& problem)
         problem = "the video is not prepared";
         return false;
     }
-    LastLibraryError[0] = '\0';
+    ForgetLastError();
     auto failed = [&](const std::string& what, int code) {
         problem = "cannot write " + state_->path + ": " + what + ": " + Reason(code);
         Close();
@@ -278,42 +330,60 @@ int DrainPackets(AVCodecContext* codec, AVPacket* packet, AVStream* stream, AVFo
 
 } // namespace
 
-bool VideoEncoder::Add(const RgbImage& image, std::string& problem)
+bool VideoEncoder::Convert(int into, const uint8_t* top, ptrdiff_t stride, std::string& problem)
 {
-    if (!state_ || !state_->headerWritten) {
+    if (!state_ || !state_->headerWritten || into < 0 || into >= Frames) {
         problem = "the video is not open";
         return false;
     }
+    AVFrame* frame = state_->frames[into];
     AVCodecContext* c = state_->codec;
-    if (image.width != c->width || image.height != c->height) {
+    if (std::abs(stride) < ptrdiff_t(c->width) * 4) {
         problem = "a frame of the wrong size for the video";
         return false;
     }
-    LastLibraryError[0] = '\0';
+    ForgetLastError();
     // The encoder may still hold the previous frame's buffer.
-    int code = av_frame_make_writable(state_->frame);
+    int code = av_frame_make_writable(frame);
     if (code < 0) {
         problem = "cannot write " + state_->path + ": no room for a frame: " + Reason(code);
         return false;
     }
-    // libswscale's vector code reads a little past the end of each input row.
-    // Within the picture that lands in the next row; only the last rows go
-    // through a small buffer with room behind it, so the frame is not copied.
-    const int sourceStride[1] = {image.width * 3};
-    const int tail = std::min(image.height, TailRows);
-    const int head = image.height - tail;
-    if (head > 0) {
-        const uint8_t* source[1] = {image.pixels.data()};
-        sws_scale(state_->scaler, source, sourceStride, 0, head, state_->frame->data, state_->frame->linesize);
+    // The caller's rows as a frame libswscale takes by reference: wrapped,
+    // not copied, and left to the caller when the frame lets go of them.
+    AVFrame* in = state_->input;
+    const size_t span = size_t(std::abs(stride)) * size_t(c->height - 1) + size_t(c->width) * 4 + InputPadding;
+    uint8_t* lowest = const_cast<uint8_t*>(stride < 0 ? top + stride * (c->height - 1) : top);
+    in->buf[0] = av_buffer_create(lowest, span, KeepPixels, nullptr, AV_BUFFER_FLAG_READONLY);
+    if (!in->buf[0]) {
+        problem = "cannot write " + state_->path + ": no room for a frame: " + Reason(AVERROR(ENOMEM));
+        return false;
     }
-    const size_t tailBytes = size_t(tail) * size_t(sourceStride[0]);
-    if (state_->input.size() < tailBytes + InputPadding)
-        state_->input.assign(tailBytes + InputPadding, 0);
-    std::memcpy(state_->input.data(), image.pixels.data() + size_t(head) * size_t(sourceStride[0]), tailBytes);
-    const uint8_t* source[1] = {state_->input.data()};
-    sws_scale(state_->scaler, source, sourceStride, head, tail, state_->frame->data, state_->frame->linesize);
-    state_->frame->pts = state_->framesAdded++;
-    code = avcodec_send_frame(c, state_->frame);
+    in->data[0] = const_cast<uint8_t*>(top);
+    in->linesize[0] = int(stride);
+    code = sws_scale_frame(state_->scaler, frame, in);
+    av_buffer_unref(&in->buf[0]);
+    in->data[0] = nullptr;
+    if (code < 0) {
+        problem = "cannot write " + state_->path + ": the colours could not be converted: " + Reason(code);
+        return false;
+    }
+    state_->converted[into] = true;
+    return true;
+}
+
+bool VideoEncoder::Encode(int from, std::string& problem)
+{
+    if (!state_ || from < 0 || from >= Frames || !state_->converted[from]) {
+        problem = "no frame to code";
+        return false;
+    }
+    AVFrame* frame = state_->frames[from];
+    ForgetLastError();
+    AVCodecContext* c = state_->codec;
+    state_->converted[from] = false;
+    frame->pts = state_->framesAdded++;
+    int code = avcodec_send_frame(c, frame);
     if (code >= 0)
         code = DrainPackets(c, state_->packet, state_->stream, state_->format);
     if (code < 0) {
@@ -323,13 +393,18 @@ bool VideoEncoder::Add(const RgbImage& image, std::string& problem)
     return true;
 }
 
+int32_t VideoEncoder::Threads() const
+{
+    return state_ ? state_->threads : 0;
+}
+
 bool VideoEncoder::Finish(std::string& problem)
 {
     if (!state_ || !state_->headerWritten) {
         problem = "the video is not open";
         return false;
     }
-    LastLibraryError[0] = '\0';
+    ForgetLastError();
     int code = avcodec_send_frame(state_->codec, nullptr);
     if (code >= 0)
         code = DrainPackets(state_->codec, state_->packet, state_->stream, state_->format);

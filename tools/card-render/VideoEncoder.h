@@ -3,14 +3,14 @@
 // .webm, encoded with ffmpeg's libraries frame by frame as they come, so
 // memory does not grow with the length of the clip.
 //
-// The encoder runs a fixed number of threads with fixed settings, whatever
-// the machine, so two runs give the same decoded frames.
+// The encoder's threads follow the cores this process may run on (within a
+// bound); everything else is fixed, so two runs on one machine write the
+// same file, byte for byte.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
-
-#include "FrameImage.h"
 
 enum class VideoCodec { H264, VP9 };
 
@@ -19,7 +19,14 @@ struct VideoSettings {
     int32_t height = 1080;
     int32_t framesPerSecond = 60;
     VideoCodec codec = VideoCodec::H264;
+    int32_t threads = 0;  // 0: EncoderThreadsHere()
 };
+
+// The threads the encoder and the colour conversion use by default: one
+// per core this process may run on, at most MostEncoderThreads (past that
+// x264 gains little and holds a frame more per thread).
+constexpr int32_t MostEncoderThreads = 8;
+int32_t EncoderThreadsHere();
 
 // The codec that a file name asks for: VP9 for ".webm", H.264 for ".mp4";
 // false for any other ending.
@@ -38,8 +45,22 @@ public:
     bool Prepare(const std::string& name, const VideoSettings& settings, std::string& problem);
     // Starts the container on path (written from the start), after Prepare.
     bool Open(const std::string& path, std::string& problem);
-    // One frame of the clip, at the size given to Open.
-    bool Add(const RgbImage& frame, std::string& problem);
+    // The bytes past the end of every input row that Convert may read (and
+    // ignores): libswscale's vector code reads a little beyond each row.
+    static constexpr size_t InputPadding = 64;
+    // The encoder's own frames, so that one can be converted while the
+    // other is coded (by two threads; each frame is used by one at a time).
+    static constexpr int Frames = 2;
+    // One frame of the clip, 8-bit BGRA (alpha ignored) at the size given
+    // to Prepare: top is the picture's top row and stride the step from a
+    // row to the one below (negative for OpenGL's rows, which run bottom
+    // up). Converts it into the encoder's frame number into; the pixels are
+    // not needed once this returns.
+    bool Convert(int into, const uint8_t* top, ptrdiff_t stride, std::string& problem);
+    // Codes the encoder's frame number from (converted, in the clip's
+    // order), and writes what the encoder has ready.
+    bool Encode(int from, std::string& problem);
+    int32_t Threads() const;
     // Drains the encoder and finishes the container. The file is complete
     // only after this returned true.
     bool Finish(std::string& problem);
