@@ -40,10 +40,8 @@ struct Options {
 int Usage()
 {
     std::fprintf(stderr,
-                 "usage: card-e2e-tool screenshot OUT.png [--build native|windows] [--size WxH] [--after S] [--scale K] [--beside]
-"
-                 "       card-e2e-tool fps [--build native|windows] [--size WxH] [--seconds S] [--from S]
-"
+                 "usage: card-e2e-tool screenshot OUT.png [--build native|windows] [--size WxH] [--after S] [--scale K] [--beside]\n"
+                 "       card-e2e-tool fps [--build native|windows] [--size WxH] [--seconds S] [--from S]\n"
                  "       card-e2e-tool census SHOT.png...\n");
     return 2;
 }
