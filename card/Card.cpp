@@ -9,7 +9,7 @@
 
 bool StartCard(Card& card, const std::string& pictureFolder, std::string& problems)
 {
-    SetupView(card.SavedViewMatrix);
+    SetupView(card.SavedViewMatrix, card.viewWidth);
     card.axes = AxesOf(card.SavedViewMatrix);
     if (!LoadTextureSet(pictureFolder, card.textures, problems)) {
         DeleteTextureSet(card.textures);
@@ -18,6 +18,35 @@ bool StartCard(Card& card, const std::string& pictureFolder, std::string& proble
     InitScene(card.scene);
     card.started = true;
     return true;
+}
+
+void SetCardViewWidth(Card& card, double widthShare)
+{
+    card.viewWidth = widthShare;
+    if (card.started)
+        SetViewWidth(widthShare);
+}
+
+bool RestoreCardGraphics(Card& card, const std::string& pictureFolder, std::string& problems)
+{
+    if (!card.started)
+        return false;
+    card.textures = TextureSet{};
+    SetupView(card.SavedViewMatrix, card.viewWidth);
+    card.axes = AxesOf(card.SavedViewMatrix);
+    if (!LoadTextureSet(pictureFolder, card.textures, problems)) {
+        StopCard(card);
+        return false;
+    }
+    return true;
+}
+
+void DrawCard(const Card& card)
+{
+    const ClearColour c = CardClearColour;
+    glClearColor(c.red, c.green, c.blue, c.alpha);
+    glClear(GL_COLOR_BUFFER_BIT);
+    DrawScene(card.scene, card.textures, card.axes);
 }
 
 void StartBurstClock(Card& card, uint32_t tickCount)

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # card-pictures.sh PAGE FOLDER OUT
 # Writes the HTML card OUT: the page PAGE (any newyear-card.html, with or
-# without pictures) with the four pictures of FOLDER put inside it in place
-# of the ones it had. Needs only bash and coreutils: no compiler.
+# without pictures) with the pictures of FOLDER put inside it in place of
+# the ones it had. The page names the picture files it takes; each goes in
+# as base64 with its POSIX cksum, by which the page checks it has come
+# through whole. Needs only bash and coreutils: no compiler.
 set -euo pipefail
 
 if [ $# -ne 3 ]; then
@@ -12,14 +14,18 @@ fi
 page=$1
 folder=$2
 out=$3
-pictures=(Star1.tex Star2.tex Star3.tex Pumaro.texa)
 
 begin='<!-- pictures begin -->'
 end='<!-- pictures end -->'
-if [ ! -f "$page" ] || [ "$(grep -cxF -e "$begin" -e "$end" "$page")" -ne 2 ]; then
+names=
+if [ -f "$page" ]; then
+  names=$(sed -n 's/^<!-- picture files: \([A-Za-z0-9_. -]*\) -->$/\1/p' "$page" | head -n 1)
+fi
+if [ -z "$names" ] || [ "$(grep -cxF -e "$begin" -e "$end" "$page")" -ne 2 ]; then
   echo "$page is not a page of the card (it has no place for the pictures)." >&2
   exit 1
 fi
+read -r -a pictures <<<"$names"
 
 problems=()
 for name in "${pictures[@]}"; do
@@ -41,8 +47,11 @@ trap 'rm -f -- "$tmp"' EXIT
 {
   sed -n "1,/^${begin}\$/p" "$page"
   for name in "${pictures[@]}"; do
-    printf '<script type="application/octet-stream" class="card-picture" data-name="%s">' "$name"
-    base64 -w 0 -- "$folder/$name"
+    data=$(base64 -w 0 -- "$folder/$name")
+    read -r crc length < <(printf '%s' "$data" | cksum)
+    printf '<script type="application/octet-stream" class="card-picture" data-name="%s" data-cksum="%s %s">' \
+      "$name" "$crc" "$length"
+    printf '%s' "$data"
     printf '</script>\n'
   done
   sed -n "/^${end}\$/,\$p" "$page"

@@ -73,14 +73,24 @@ function withinTolerance(a, g) {
   return b.pixelsOver(a, g, ChannelTolerance) <= DifferentShareAllowed * a.width * a.height;
 }
 
-// A page of the test build with some pictures replaced (bytes) or taken
-// out (null), written to a scratch folder; returns its path.
+// The POSIX cksum of a text ("CRC length"), by coreutils' cksum.
+function cksumOf(text) {
+  const result = spawnSync('cksum', [], { input: text, encoding: 'utf8' });
+  assert.equal(result.status, 0, result.stderr);
+  return result.stdout.trim().split(/\s+/).join(' ');
+}
+
+// A page of the test build with some pictures replaced (bytes, with the
+// check the page carries for them) or taken out (null), written to a
+// scratch folder; returns its path.
 function testPageWithPictures(replaced) {
   let html = fs.readFileSync(TestPage, 'utf8');
   for (const [name, bytes] of Object.entries(replaced)) {
-    const element = new RegExp(`<script[^>]*data-name="${name.replace('.', '\\.')}">[^<]*</script>\\n?`);
-    assert.match(html, element, `the test page carries ${name}`);
-    html = html.replace(element, bytes === null ? '' : (m) => m.replace(/>[^<]*</, `>${bytes.toString('base64')}<`));
+    const element = new RegExp(`<script[^>]*data-name="${name.replace('.', '\\.')}"[^>]*>[^<]*</script>\\n?`);
+    assert.ok(element.test(html), `the test page carries ${name}`);
+    const text = bytes === null ? '' : bytes.toString('base64');
+    html = html.replace(element, bytes === null ? '' : (m) => m.replace(/data-cksum="[^"]*">[^<]*</,
+                                                                        `data-cksum="${cksumOf(text)}">${text}<`));
   }
   const file = path.join(b.scratchFolder(), 'card.html');
   fs.writeFileSync(file, html);
