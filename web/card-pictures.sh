@@ -20,6 +20,11 @@ end='<!-- pictures end -->'
 names=
 if [ -f "$page" ]; then
   names=$(sed -n 's/^<!-- picture files: \([A-Za-z0-9_. -]*\) -->$/\1/p' "$page" | head -n 1)
+  # A page made before pages named their pictures takes the card's table.
+  table="$(dirname -- "${BASH_SOURCE[0]}")/../card/pictures.txt"
+  if [ -z "$names" ] && [ -f "$table" ]; then
+    names=$(sed -n 's/^\([A-Za-z0-9_.-][A-Za-z0-9_.-]*\)  *RGBA* .*/\1/p' "$table" | tr '\n' ' ')
+  fi
 fi
 if [ -z "$names" ] || [ "$(grep -cxF -e "$begin" -e "$end" "$page")" -ne 2 ]; then
   echo "$page is not a page of the card (it has no place for the pictures)." >&2
