@@ -314,27 +314,33 @@ EM_BOOL OnResize(int, const EmscriptenUiEvent*, void*)
     return EM_FALSE;
 }
 
-EM_BOOL OnVisibilityChange(int, const EmscriptenVisibilityChangeEvent* visibility, void*)
-{
-    if (visibility->hidden)
-        StandStill(PageHidden);
-    else
-        MoveOn(PageHidden);
-    return EM_FALSE;
-}
-
 void NoContextCameBack(void*)
 {
     Shell.lostContextTimer = 0;
-    if (Shell.ending || (Shell.stillReasons & ContextLost) == 0)
+    // A hidden page may get its context back only once it is shown again;
+    // showing it starts the wait anew.
+    if (Shell.ending || (Shell.stillReasons & ContextLost) == 0 || (Shell.stillReasons & PageHidden) != 0)
         return;
-    // A hidden page may get its context back only once it is shown again.
-    if (Shell.stillReasons & PageHidden) {
-        Shell.lostContextTimer = emscripten_set_timeout(NoContextCameBack, LostContextPatienceMs, nullptr);
-        return;
-    }
     EndWithMessage(OpenGLProblem("its OpenGL rendering context was lost and none came back",
                                  "The browser took the page's WebGL context away."));
+}
+
+void WaitForLostContext()
+{
+    emscripten_clear_timeout(Shell.lostContextTimer);
+    Shell.lostContextTimer = emscripten_set_timeout(NoContextCameBack, LostContextPatienceMs, nullptr);
+}
+
+EM_BOOL OnVisibilityChange(int, const EmscriptenVisibilityChangeEvent* visibility, void*)
+{
+    if (visibility->hidden) {
+        StandStill(PageHidden);
+        return EM_FALSE;
+    }
+    MoveOn(PageHidden);
+    if (!Shell.ending && (Shell.stillReasons & ContextLost) != 0)
+        WaitForLostContext();
+    return EM_FALSE;
 }
 
 EM_BOOL OnContextLost(int, const void*, void*)
@@ -342,8 +348,7 @@ EM_BOOL OnContextLost(int, const void*, void*)
     if (Shell.ending)
         return EM_FALSE;
     StandStill(ContextLost);
-    emscripten_clear_timeout(Shell.lostContextTimer);
-    Shell.lostContextTimer = emscripten_set_timeout(NoContextCameBack, LostContextPatienceMs, nullptr);
+    WaitForLostContext();
     // Consumed (the default prevented): the browser may then give it back.
     return EM_TRUE;
 }

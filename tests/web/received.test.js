@@ -253,6 +253,20 @@ describe('a lost WebGL context', () => {
     await page.close();
   });
 
+  test('lost while the page is hidden: no message however long it stays hidden, and it plays on', async () => {
+    const page = await openTestPage([20, 60]);
+    await b.keptFrame(page, 20);
+    const other = await hide(page);
+    await lose(page);
+    await b.sleep(6000); // longer than a shown page waits for its context
+    await show(page, other);
+    await page.evaluate(() => window.cardLoseContext.restoreContext());
+    await b.keptFrame(page, 60);
+    assert.equal(await page.evaluate(() => document.getElementById('message-box').open), false);
+    assert.deepEqual(page.errors, []);
+    await page.close();
+  });
+
   test('never given back: the OpenGL "Error" message, then Play again plays', async () => {
     const page = await openTestPage([10]);
     await b.keptFrame(page, 10);
