@@ -10,7 +10,7 @@
 
 bool StartCard(Card& card, const std::string& pictureFolder, std::string& problems, char separator)
 {
-    SetupView(card.SavedViewMatrix);
+    SetupView(card.SavedViewMatrix, card.viewWidth);
     card.axes = AxesOf(card.SavedViewMatrix);
     if (!LoadTextureSet(pictureFolder, card.textures, problems, separator)) {
         DeleteTextureSet(card.textures);
@@ -19,6 +19,37 @@ bool StartCard(Card& card, const std::string& pictureFolder, std::string& proble
     InitScene(card.scene);
     card.started = true;
     return true;
+}
+
+void SetCardViewWidth(Card& card, double widthShare)
+{
+    card.viewWidth = widthShare;
+    if (card.started)
+        SetViewWidth(widthShare);
+}
+
+bool RestoreCardGraphics(Card& card, const std::string& pictureFolder, std::string& problems)
+{
+    if (!card.started)
+        return false;
+    card.textures = TextureSet{};
+    SetupView(card.SavedViewMatrix, card.viewWidth);
+    card.axes = AxesOf(card.SavedViewMatrix);
+    if (!LoadTextureSet(pictureFolder, card.textures, problems)) {
+        StopCard(card);
+        return false;
+    }
+    return true;
+}
+
+void DrawCard(const Card& card)
+{
+    const ClearColour c = CardClearColour;
+    glClearColor(c.red, c.green, c.blue, c.alpha);
+    glClear(GL_COLOR_BUFFER_BIT);
+    DrawScene(card.scene, card.textures, card.axes);
+    if (card.textures.greeting != 0)
+        DrawGreeting(card.textures.greeting, card.textures.greetingSize, card.secondsShown);
 }
 
 void StartBurstClock(Card& card, uint32_t tickCount)

@@ -36,6 +36,8 @@ struct Card {
     BillboardAxes axes;
     // Seconds of frame time since the start, for the greeting's fade.
     float secondsShown = 0.0f;
+    // The frustum's width as a share of the card's own (SetCardViewWidth).
+    double viewWidth = 1.0;
     bool started = false;
 };
 
@@ -47,6 +49,27 @@ struct Card {
 // Picture paths are joined with `separator`, the shell's platform's own, so
 // that a path shown to the person is written one way.
 bool StartCard(Card& card, const std::string& pictureFolder, std::string& problems, char separator = '/');
+
+// The width of the view's frustum as a share of the card's own square one,
+// which is stretched over any screen as the card was made: 1 everywhere the
+// card was made for. A shell whose screen is taller than wide may pass less,
+// so that the shapes keep their proportions; the top and bottom stay, so the
+// stars and sprites still fall through the whole height. Before StartCard it
+// is kept for the start; on a started card it takes effect at once (the
+// rendering context must be current).
+void SetCardViewWidth(Card& card, double widthShare);
+
+// After the rendering context was lost and a new one (or the same one,
+// restored) is current: the lost textures are forgotten, not deleted, and
+// the fixed OpenGL state, the view and the pictures are made again from
+// pictureFolder; the scene plays on where it was. False, with the problems
+// as StartCard gives them, when a picture cannot be used; the card is then
+// stopped.
+bool RestoreCardGraphics(Card& card, const std::string& pictureFolder, std::string& problems);
+
+// Draws the card as it is, without advancing it (after the buffer was
+// cleared by a resize while the card stands still).
+void DrawCard(const Card& card);
 
 // Starts the fireworks' clock: the first burst comes once more than 800 ms
 // of tick counts have passed after tickCount.

@@ -1,18 +1,25 @@
-// The fixed view. Nothing else in the card sets a matrix or the viewport:
-// the viewport is the one OpenGL gives the window when the context is first
-// made current, so the square frustum is stretched over the whole screen.
+// The card's view. Nothing else in the card sets a matrix or the viewport:
+// the viewport is the one the shell gives the window (on the desktop, the
+// one OpenGL gives it when the context is first made current), so the
+// square frustum is stretched over the whole screen.
 #include "CardView.h"
 
 #include <GL/gl.h>
 
-void SetupView(float (&savedViewMatrix)[16])
+void SetViewWidth(double widthShare)
+{
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glFrustum(-widthShare, widthShare, -1.0, 1.0, 3.0, 100.0);
+    glMatrixMode(GL_MODELVIEW);
+}
+
+void SetupView(float (&savedViewMatrix)[16], double widthShare)
 {
     glEnable(GL_TEXTURE_2D);
     glEnable(GL_BLEND);
 
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    glFrustum(-1.0, 1.0, -1.0, 1.0, 3.0, 100.0);
+    SetViewWidth(widthShare);
 
     // Scene point (x, y, z) lands at eye position (0.8x, y, z - 5).
     glMatrixMode(GL_MODELVIEW);

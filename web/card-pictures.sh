@@ -1,13 +1,16 @@
 #!/usr/bin/env bash
 # card-pictures.sh PAGE FOLDER OUT
 # Writes the HTML card OUT: the page PAGE (any newyear-card.html, with or
-# without pictures) with the four pictures of FOLDER put inside it in place
-# of the ones it had, and the greeting when FOLDER has one: Greeting.texa
-# goes in as one more picture, and the text of Greeting.txt becomes the
-# page's title. Needs only bash and coreutils: no compiler.
+# without pictures) with the pictures of FOLDER put inside it in place of
+# the ones it had, and the greeting when FOLDER has one: Greeting.texa goes
+# in as one more picture, and the text of Greeting.txt becomes the page's
+# title. The page names the picture files it takes; each goes in as base64
+# with its POSIX cksum, by which the page checks it has come through whole.
+# Needs only bash and coreutils: no compiler.
 #
 # card-pictures.sh --check FOLDER
-# Only checks FOLDER's four pictures, as the page will read them.
+# Only checks FOLDER's pictures (those of the card's table), as the page
+# will read them.
 #
 # Every picture is checked as the card reads it (its 4-byte header, its
 # size) before anything is written; a PNG or JPEG copied in a picture's
@@ -17,8 +20,14 @@
 set -euo pipefail
 
 usage="usage: $0 PAGE FOLDER OUT   or   $0 --check FOLDER"
-pictures=(Star1.tex Star2.tex Star3.tex Pumaro.texa)
 largest=16384
+
+# The pictures every card has, from the card's table beside this script.
+table_pictures() {
+  local table
+  table="$(dirname -- "${BASH_SOURCE[0]}")/../card/pictures.txt"
+  [ -f "$table" ] && sed -n 's/^\([A-Za-z0-9_.-][A-Za-z0-9_.-]*\)  *RGBA*  *[a-z0-9][a-z0-9]*  *required .*/\1/p' "$table" | tr '\n' ' '
+}
 
 # check_picture FILE BYTES-PER-TEXEL: nothing when the card would load it,
 # otherwise one sentence on standard output.
@@ -77,6 +86,11 @@ check_folder() {
 }
 
 if [ $# -eq 2 ] && [ "$1" = --check ]; then
+  read -r -a pictures <<<"$(table_pictures)"
+  if [ ${#pictures[@]} -eq 0 ]; then
+    echo "$0: the card's table of pictures (card/pictures.txt) is not beside this script." >&2
+    exit 1
+  fi
   check_folder "$2"
   exit
 fi
@@ -94,6 +108,15 @@ if [ ! -f "$page" ] || [ "$(grep -cxF -e "$begin" -- "$page")" -ne 1 ] ||
    [ "$(grep -cxF -e "$end" -- "$page")" -ne 1 ] ||
    [ "$(grep -nxF -e "$begin" -- "$page" | cut -d: -f1)" -gt "$(grep -nxF -e "$end" -- "$page" | cut -d: -f1)" ]; then
   echo "$page is not a page of the card (it needs one place for the pictures, between one begin and one end line)." >&2
+  exit 1
+fi
+# The page names its picture files; a page made before pages did takes the
+# card's table.
+names=$(sed -n 's/^<!-- picture files: \([A-Za-z0-9_. -]*\) -->$/\1/p' -- "$page" | head -n 1)
+[ -n "$names" ] || names=$(table_pictures)
+read -r -a pictures <<<"$names"
+if [ ${#pictures[@]} -eq 0 ]; then
+  echo "$page does not say which pictures it takes, and the card's table is not beside this script." >&2
   exit 1
 fi
 
@@ -142,7 +165,12 @@ head_with_title() {
   if [ -z "$title" ]; then
     cat
   else
-    CARD_TITLE=$title awk '!done && /^<title>.*<\/title>$/ { print "<title>" ENVIRON["CARD_TITLE"] "</title>"; done = 1; next } { print }'
+    CARD_TITLE=$title awk '
+      !done && /^<title>.*<\/title>$/ { print "<title>" ENVIRON["CARD_TITLE"] "</title>"; done = 1; next }
+      /^<meta (property="og:title"|name="twitter:title") content=".*">$/ {
+        sub(/content=".*">$/, ""); print $0 "content=\"" ENVIRON["CARD_TITLE"] "\">"; next
+      }
+      { print }'
   fi
 }
 
@@ -156,8 +184,11 @@ trap 'exit 129' HUP
 {
   sed -n "1,/^${begin}\$/p" -- "$page" | head_with_title
   for name in "${pictures[@]}"; do
-    printf '<script type="application/octet-stream" class="card-picture" data-name="%s">' "$name"
-    base64 -w 0 -- "$folder/$name"
+    data=$(base64 -w 0 -- "$folder/$name")
+    read -r crc length < <(printf '%s' "$data" | cksum)
+    printf '<script type="application/octet-stream" class="card-picture" data-name="%s" data-cksum="%s %s">' \
+      "$name" "$crc" "$length"
+    printf '%s' "$data"
     printf '</script>\n'
   done
   sed -n "/^${end}\$/,\$p" -- "$page"

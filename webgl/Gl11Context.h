@@ -12,6 +12,13 @@ Gl11Context* Gl11CreateContext(const char* canvas);
 // nullptr releases the current context. False when the context is gone.
 bool Gl11MakeCurrent(Gl11Context* context);
 void Gl11DeleteContext(Gl11Context* context);
+// After the browser restored a lost context: everything made on it is gone,
+// so the layer's own program and buffer are made again and its state is
+// GL 1.1's initial one (no texture bound, texturing and blending off). The
+// caller then sets its own state and uploads its textures again; the names
+// it had are forgotten, not deleted. False when the context cannot be
+// prepared.
+bool Gl11RestoreContext(Gl11Context* context);
 // Draws whatever the current context still holds back; the browser shows
 // the picture once the program gives way to it.
 void Gl11Present();

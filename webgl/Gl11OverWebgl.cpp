@@ -371,6 +371,22 @@ void Gl11DeleteContext(Gl11Context* context)
     delete context;
 }
 
+bool Gl11RestoreContext(Gl11Context* context)
+{
+    if (!context)
+        return false;
+    if (Current == context)
+        Current = nullptr;
+    const EMSCRIPTEN_WEBGL_CONTEXT_HANDLE handle = context->handle;
+    *context = Gl11Context{};
+    context->handle = handle;
+    const EMSCRIPTEN_WEBGL_CONTEXT_HANDLE previous = emscripten_webgl_get_current_context();
+    const bool prepared = emscripten_webgl_make_context_current(handle) == EMSCRIPTEN_RESULT_SUCCESS &&
+                          PrepareContext(*context);
+    emscripten_webgl_make_context_current(previous);
+    return prepared;
+}
+
 void Gl11Present()
 {
     if (Current && !Current->pipeline.InsideBeginEnd())

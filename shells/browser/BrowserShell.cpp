@@ -1,12 +1,20 @@
 // The browser shell's start-up, its frame loop and its input. The start-up
 // keeps the Windows card's order and messages (the context, then the
 // pictures, then the clocks); each animation frame of the browser runs one
-// frame of the card; Escape ends the card, and the first click, tap or key
-// asks for full screen.
+// frame of the card; Escape ends the card, and any other click, tap or key
+// (but Tab and the modifier keys) is a gesture the page answers by asking
+// for full screen.
+//
+// Unlike the desktop card's, the page's time stands still while the page is
+// hidden, while it waits for Play on its first frame, and while its WebGL
+// context is lost: a browser draws no frames then, and the first frame back
+// would otherwise advance the scene by the whole gap. On a screen taller
+// than wide the view is narrowed so that nothing is stretched.
 #include "BrowserShell.h"
 
 #include <GL/gl.h>
 #include <emscripten/emscripten.h>
+#include <emscripten/eventloop.h>
 #include <emscripten/html5.h>
 #include <sys/stat.h>
 
@@ -20,15 +28,36 @@
 
 namespace {
 
+// Why the card's time stands still; any of them stops it.
+enum StillReason : unsigned {
+    PageHidden = 1u << 0,
+    WaitingForPlay = 1u << 1,
+    ContextLost = 1u << 2,
+};
+
 // Everything the shell holds, from start-up to the end of the program.
 struct BrowserShellState {
     PageClock clock = {};
     Card card;
     Gl11Context* gl = nullptr;
+    std::string pictureFolder;
+
     float frameDelta = FirstFrameDelta; // seconds between the two latest frames; 1/60 at first
-    int64_t previousCounter = 0;        // counter reading right after the latest frame
-    bool fullScreenAsked = false;       // the browser is asked once
-    bool ending = false;                // Escape was pressed: no more frames or input
+    int64_t previousCounter = 0;        // the card's counter right after the latest frame
+
+    // The card's clock is the page's clock less every span in which it stood
+    // still: while stillReasons is not 0, since the readings stillSince*.
+    unsigned stillReasons = 0;
+    int64_t stillSinceCounter = 0;
+    uint32_t stillSinceTick = 0;
+    int64_t stoodStillCounter = 0;
+    uint32_t stoodStillTicks = 0;
+
+    bool waitsForPlay = false; // the page asked to stand still on the first frame
+    bool firstFrameDrawn = false;
+    bool redrawDue = false;    // the buffer was cleared while the card stands still
+    long lostContextTimer = 0;
+    bool ending = false;       // no more frames or input
 };
 
 BrowserShellState Shell;
@@ -37,10 +66,43 @@ BrowserShellState Shell;
 // at the root, which is the working directory.
 constexpr const char* WorkingDirectory = "/";
 
+// On a screen taller than wide the frustum's width is this share of the
+// screen's width : height, instead of the square frustum stretched over the
+// screen: a sprite shows 0.8 / 0.7 = 1.14 times as wide as tall (1.42 on a
+// 16:9 monitor), a star's glow 0.64 / 0.7 = 0.91.
+constexpr double PortraitWidthShare = 0.7;
+
+// How long a lost context may take to come back while the page is shown.
+constexpr double LostContextPatienceMs = 4000.0;
+
 float ElapsedSeconds(int64_t now, int64_t previous, int64_t frequency)
 {
     const int64_t difference = now - previous;
     return static_cast<float>(static_cast<double>(difference) / static_cast<double>(frequency));
+}
+
+int64_t CardCounter() { return Shell.clock.counter() - Shell.stoodStillCounter; }
+
+uint32_t CardTickCount() { return Shell.clock.tickCount() - Shell.stoodStillTicks; }
+
+void StandStill(StillReason reason)
+{
+    if (Shell.stillReasons == 0) {
+        Shell.stillSinceCounter = Shell.clock.counter();
+        Shell.stillSinceTick = Shell.clock.tickCount();
+    }
+    Shell.stillReasons |= reason;
+}
+
+void MoveOn(StillReason reason)
+{
+    if ((Shell.stillReasons & reason) == 0)
+        return;
+    Shell.stillReasons &= ~unsigned(reason);
+    if (Shell.stillReasons != 0)
+        return;
+    Shell.stoodStillCounter += Shell.clock.counter() - Shell.stillSinceCounter;
+    Shell.stoodStillTicks += Shell.clock.tickCount() - Shell.stillSinceTick;
 }
 
 bool IsFolder(const std::string& path)
@@ -55,18 +117,25 @@ std::string OpenGLProblem(const char* failedStep, const char* reason)
     return std::string("The card cannot start OpenGL on this display: ") + failedStep + ".\nReason: " + reason;
 }
 
+void SetViewport()
+{
+    int width = 0, height = 0;
+    Gl11DrawingBufferSize(&width, &height);
+    glViewport(0, 0, width, height);
+    SetCardViewWidth(Shell.card, height > width ? PortraitWidthShare * width / height : 1.0);
+}
+
 void FollowCanvasSize()
 {
     // The drawing buffer follows the page, and the viewport the buffer.
     if (!FitCanvasToPage())
         return;
-    int width = 0, height = 0;
-    Gl11DrawingBufferSize(&width, &height);
-    glViewport(0, 0, width, height);
+    SetViewport();
+    Shell.redrawDue = true;
 }
 
 // The start-up up to the first frame; false (with the message to show) when
-// the card cannot start. What was made before a failure is given back.
+// the card cannot start.
 bool StartUp(std::string& problem)
 {
     Shell.gl = Gl11CreateContext(NameCanvas());
@@ -80,7 +149,8 @@ bool StartUp(std::string& problem)
                                 "The page's WebGL context was lost.");
         return false;
     }
-    FollowCanvasSize();
+    FitCanvasToPage();
+    SetViewport();
 
     // A picture that cannot be read is never drawn with: one message names
     // every bad file.
@@ -90,11 +160,17 @@ bool StartUp(std::string& problem)
         problem = PictureFolderProblems(choice, loadProblems);
         return false;
     }
+    Shell.pictureFolder = choice.folder;
 
     ShowCursorOverCanvas(false);
     StartBurstClock(Shell.card, Shell.clock.tickCount());
     Shell.previousCounter = Shell.clock.counter();
     Shell.frameDelta = FirstFrameDelta;
+    Shell.waitsForPlay = PageWantsFirstFrameStill();
+    // A page opened in the background starts when it is first shown.
+    EmscriptenVisibilityChangeEvent visibility;
+    if (emscripten_get_visibility_status(&visibility) == EMSCRIPTEN_RESULT_SUCCESS && visibility.hidden)
+        StandStill(PageHidden);
     return true;
 }
 
@@ -107,14 +183,29 @@ void GiveBackContext()
     Shell.gl = nullptr;
 }
 
-// Escape: the card is stopped and the program ends, as the window closing
-// ends the desktop card.
+// The card is stopped and the program ends, as the window closing ends the
+// desktop card: on Escape and when the page asks (its replay control).
 void EndCard()
 {
+    if (Shell.ending)
+        return;
     Shell.ending = true;
+    emscripten_clear_timeout(Shell.lostContextTimer);
     StopCard(Shell.card);
     GiveBackContext();
     EndProgramSoon(0);
+}
+
+// The card cannot go on: the one "Error" message, then the end.
+void EndWithMessage(const std::string& text)
+{
+    if (Shell.ending)
+        return;
+    Shell.ending = true;
+    emscripten_clear_timeout(Shell.lostContextTimer);
+    StopCard(Shell.card);
+    GiveBackContext();
+    ShowMessageThenEnd("Error", text.c_str());
 }
 
 EM_BOOL RunFrame(double /*time*/, void*)
@@ -122,31 +213,69 @@ EM_BOOL RunFrame(double /*time*/, void*)
     if (Shell.ending)
         return EM_FALSE;
     FollowCanvasSize();
+    if (Shell.stillReasons != 0) {
+        // Waiting for Play: the first frame stays on the screen, drawn again
+        // when a resize has cleared it.
+        if (Shell.stillReasons == WaitingForPlay && Shell.redrawDue) {
+            DrawCard(Shell.card);
+            Gl11Present();
+            Shell.redrawDue = false;
+        }
+        return EM_TRUE;
+    }
     // Clear, update by the frame time measured last, draw; then hand the
     // picture to the browser and measure.
-    RunCardFrame(Shell.card, Shell.frameDelta, Shell.clock.tickCount());
+    RunCardFrame(Shell.card, Shell.frameDelta, CardTickCount());
     Gl11Present();
+    Shell.redrawDue = false;
     if (Shell.clock.frameDrawn)
         Shell.clock.frameDrawn();
-    const int64_t now = Shell.clock.counter();
+    const int64_t now = CardCounter();
     Shell.frameDelta = ElapsedSeconds(now, Shell.previousCounter, Shell.clock.frequency);
     Shell.previousCounter = now;
+    if (!Shell.firstFrameDrawn) {
+        Shell.firstFrameDrawn = true;
+        if (Shell.waitsForPlay)
+            StandStill(WaitingForPlay);
+    }
     return EM_TRUE;
-}
-
-// Browsers allow full screen only in answer to the person, so the first
-// click, tap or key other than Escape asks for it.
-void AskForFullScreenOnce()
-{
-    if (Shell.fullScreenAsked)
-        return;
-    Shell.fullScreenAsked = true;
-    AskForFullScreen();
 }
 
 bool IsEscape(const EmscriptenKeyboardEvent& key)
 {
     return key.keyCode == 27 || std::strcmp(key.key, "Escape") == 0;
+}
+
+// Tab moves between the page's controls, and a modifier alone is half of a
+// key: neither asks for full screen.
+bool IsGestureKey(const EmscriptenKeyboardEvent& key)
+{
+    static const char* const quiet[] = {"Tab",   "Shift",    "Control", "Alt",        "AltGraph", "Meta",
+                                        "OS",    "Super",    "Hyper",   "Fn",         "FnLock",   "CapsLock",
+                                        "NumLock", "ScrollLock", "Symbol", "SymbolLock", "Unidentified"};
+    if (key.key[0] != '\0') {
+        for (const char* name : quiet)
+            if (std::strcmp(key.key, name) == 0)
+                return false;
+        return true;
+    }
+    switch (key.keyCode) {
+    case 0:
+    case 9:   // Tab
+    case 16:  // Shift
+    case 17:  // Control
+    case 18:  // Alt
+    case 20:  // Caps Lock
+    case 91:  // the system keys
+    case 92:
+    case 93:
+    case 144: // Num Lock
+    case 145: // Scroll Lock
+    case 225: // AltGr
+        return false;
+    default:
+        return true;
+    }
 }
 
 EM_BOOL OnKeyDown(int, const EmscriptenKeyboardEvent* key, void*)
@@ -159,22 +288,22 @@ EM_BOOL OnKeyDown(int, const EmscriptenKeyboardEvent* key, void*)
             EndCard();
         return EM_FALSE;
     }
-    if (key->keyCode != 0 || key->key[0] != '\0')
-        AskForFullScreenOnce();
+    if (IsGestureKey(*key))
+        TellPageOfGesture(false);
     return EM_FALSE;
 }
 
 EM_BOOL OnMouseDown(int, const EmscriptenMouseEvent*, void*)
 {
     if (!Shell.ending)
-        AskForFullScreenOnce();
+        TellPageOfGesture(false);
     return EM_FALSE;
 }
 
 EM_BOOL OnTouchStart(int, const EmscriptenTouchEvent*, void*)
 {
     if (!Shell.ending)
-        AskForFullScreenOnce();
+        TellPageOfGesture(true);
     return EM_FALSE;
 }
 
@@ -185,15 +314,96 @@ EM_BOOL OnResize(int, const EmscriptenUiEvent*, void*)
     return EM_FALSE;
 }
 
+void NoContextCameBack(void*)
+{
+    Shell.lostContextTimer = 0;
+    // A hidden page may get its context back only once it is shown again;
+    // showing it starts the wait anew.
+    if (Shell.ending || (Shell.stillReasons & ContextLost) == 0 || (Shell.stillReasons & PageHidden) != 0)
+        return;
+    EndWithMessage(OpenGLProblem("its OpenGL rendering context was lost and none came back",
+                                 "The browser took the page's WebGL context away."));
+}
+
+void WaitForLostContext()
+{
+    emscripten_clear_timeout(Shell.lostContextTimer);
+    Shell.lostContextTimer = emscripten_set_timeout(NoContextCameBack, LostContextPatienceMs, nullptr);
+}
+
+EM_BOOL OnVisibilityChange(int, const EmscriptenVisibilityChangeEvent* visibility, void*)
+{
+    if (visibility->hidden) {
+        StandStill(PageHidden);
+        return EM_FALSE;
+    }
+    MoveOn(PageHidden);
+    if (!Shell.ending && (Shell.stillReasons & ContextLost) != 0)
+        WaitForLostContext();
+    return EM_FALSE;
+}
+
+EM_BOOL OnContextLost(int, const void*, void*)
+{
+    if (Shell.ending)
+        return EM_FALSE;
+    StandStill(ContextLost);
+    WaitForLostContext();
+    // Consumed (the default prevented): the browser may then give it back.
+    return EM_TRUE;
+}
+
+EM_BOOL OnContextRestored(int, const void*, void*)
+{
+    if (Shell.ending || (Shell.stillReasons & ContextLost) == 0)
+        return EM_FALSE;
+    emscripten_clear_timeout(Shell.lostContextTimer);
+    Shell.lostContextTimer = 0;
+    if (!Gl11RestoreContext(Shell.gl) || !Gl11MakeCurrent(Shell.gl)) {
+        EndWithMessage(OpenGLProblem("its OpenGL rendering context was lost and the one given back cannot be used",
+                                     "The browser's WebGL context could not be prepared again."));
+        return EM_TRUE;
+    }
+    FitCanvasToPage();
+    SetViewport();
+    std::string problems;
+    if (!RestoreCardGraphics(Shell.card, Shell.pictureFolder, problems)) {
+        EndWithMessage(problems);
+        return EM_TRUE;
+    }
+    Shell.redrawDue = true;
+    MoveOn(ContextLost);
+    return EM_TRUE;
+}
+
 void ListenToThePage(const char* canvas)
 {
     emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_FALSE, OnKeyDown);
     emscripten_set_mousedown_callback(canvas, nullptr, EM_FALSE, OnMouseDown);
     emscripten_set_touchstart_callback(canvas, nullptr, EM_FALSE, OnTouchStart);
     emscripten_set_resize_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_FALSE, OnResize);
+    emscripten_set_visibilitychange_callback(nullptr, EM_FALSE, OnVisibilityChange);
+    emscripten_set_webglcontextlost_callback(canvas, nullptr, EM_FALSE, OnContextLost);
+    emscripten_set_webglcontextrestored_callback(canvas, nullptr, EM_FALSE, OnContextRestored);
 }
 
 } // namespace
+
+// What the page's own controls call (as Module._CardPlay and Module._CardEnd).
+extern "C" {
+
+// "Play" on a card that waits on its first frame.
+EMSCRIPTEN_KEEPALIVE void CardPlay()
+{
+    Shell.waitsForPlay = false;
+    MoveOn(WaitingForPlay);
+}
+
+// The page's replay control: the card ends as on Escape, and the page starts
+// a fresh one.
+EMSCRIPTEN_KEEPALIVE void CardEnd() { EndCard(); }
+
+} // extern "C"
 
 void RunBrowserShell(const PageClock& clock)
 {
@@ -202,6 +412,7 @@ void RunBrowserShell(const PageClock& clock)
     if (!StartUp(problem)) {
         StopCard(Shell.card);
         GiveBackContext();
+        Shell.ending = true;
         ShowMessageThenEnd("Error", problem.c_str());
     } else {
         ListenToThePage(NameCanvas());

@@ -29,6 +29,7 @@ PageClock BrowserClock();
 
 // Starts the card on the page's canvas with its pictures in Data/ and gives
 // the page back its event loop; never returns. The program ends (the page
-// hears of it through the module's onExit) on Escape, or once the message of
-// a card that cannot start has been dismissed.
+// hears of it through the module's onExit) on Escape, when the page calls
+// Module._CardEnd() (its replay control), or once the message of a card that
+// cannot start or go on has been dismissed.
 [[noreturn]] void RunBrowserShell(const PageClock& clock);

@@ -12,7 +12,7 @@ EM_JS(void, PageNameCanvas, (), {
 
 EM_JS(int, PageFitCanvas, (), {
     const canvas = Module["canvas"];
-    const scale = window.devicePixelRatio || 1;
+    const scale = Math.min(window.devicePixelRatio || 1, 2);
     const width = Math.max(1, Math.round(canvas.clientWidth * scale));
     const height = Math.max(1, Math.round(canvas.clientHeight * scale));
     if (canvas.width === width && canvas.height === height) return 0;
@@ -25,10 +25,18 @@ EM_JS(void, PageShowCursor, (int visible), {
     Module["canvas"].style.cursor = visible ? "" : "none";
 });
 
-EM_JS(void, PageAskFullScreen, (), {
-    if (document.fullscreenElement) return;
+EM_JS(void, PageGesture, (int touch), {
+    const gesture = Module["cardGesture"];
+    if (gesture) {
+        gesture(touch !== 0);
+        return;
+    }
     const page = document.documentElement;
-    if (page.requestFullscreen) page.requestFullscreen().catch(() => {});
+    if (!document.fullscreenElement && page.requestFullscreen) page.requestFullscreen().catch(() => {});
+});
+
+EM_JS(int, PageWaitsForPlay, (), {
+    return Module["cardWaitsForPlay"] ? 1 : 0;
 });
 
 EM_JS(void, PageEndSoon, (int status), {
@@ -62,7 +70,9 @@ bool FitCanvasToPage() { return PageFitCanvas() != 0; }
 
 void ShowCursorOverCanvas(bool visible) { PageShowCursor(visible ? 1 : 0); }
 
-void AskForFullScreen() { PageAskFullScreen(); }
+void TellPageOfGesture(bool touch) { PageGesture(touch ? 1 : 0); }
+
+bool PageWantsFirstFrameStill() { return PageWaitsForPlay() != 0; }
 
 void ShowMessageThenEnd(const char* caption, const char* text) { PageMessageThenEnd(caption, text); }
 

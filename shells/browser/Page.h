@@ -1,22 +1,29 @@
 // What the shell asks of the page around the canvas: the canvas's size, the
-// cursor, full screen, the message box and the end of the program. The page
-// provides, on the module object: `canvas` (the card's canvas) and
-// `cardMessageBox(caption, text)` (a promise that settles when the dialog
-// is dismissed).
+// cursor, the person's gestures, the message box and the end of the
+// program. The page provides, on the module object: `canvas` (the card's
+// canvas), `cardMessageBox(caption, text)` (a promise that settles when the
+// dialog is dismissed), `cardGesture(touch)` (a click, tap or key that asks
+// for full screen; without it the page itself is asked for full screen) and
+// `cardWaitsForPlay` (true: the card stands still on its first frame until
+// the page calls Module._CardPlay()).
 #pragma once
 
 // The CSS selector the canvas is found by (it is given an id for it).
 const char* NameCanvas();
 
-// Makes the drawing buffer the canvas's size in device pixels; true when
-// it changed (which also cleared it).
+// Makes the drawing buffer the canvas's size in device pixels, at most two
+// per CSS pixel (more costs a phone's battery and shows nothing more); true
+// when it changed (which also cleared it).
 bool FitCanvasToPage();
 
 void ShowCursorOverCanvas(bool visible);
 
-// Asks for the whole page to be full screen; the browser grants it only
-// from within the handler of a person's click, tap or key.
-void AskForFullScreen();
+// A click, tap (touch) or key that asks for full screen: the browser grants
+// it only from within the handler of such a gesture.
+void TellPageOfGesture(bool touch);
+
+// Whether the page asks the card to stand still on its first frame.
+bool PageWantsFirstFrameStill();
 
 // Shows the message box, and once it is dismissed ends the program.
 void ShowMessageThenEnd(const char* caption, const char* text);

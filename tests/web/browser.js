@@ -8,6 +8,7 @@ const http = require('node:http');
 const os = require('node:os');
 const path = require('node:path');
 const { PNG } = require('pngjs');
+const { spawnSync } = require('node:child_process');
 const puppeteer = require('puppeteer-core');
 
 const ChromiumFlags = [
@@ -33,8 +34,9 @@ async function launch(extraFlags = []) {
 }
 
 // A page of the browser with its errors collected, at a size in CSS pixels.
-// `before(beforeArg)` runs in the page before any of its own scripts.
-async function openPage(browser, url, { width = 320, height = 200, scale = 1, before, beforeArg } = {}) {
+// `before(beforeArg)` runs in the page before any of its own scripts;
+// `prepare(page)` (emulation, say) before the page is loaded.
+async function openPage(browser, url, { width = 320, height = 200, scale = 1, before, beforeArg, prepare } = {}) {
   const page = await browser.newPage();
   page.errors = [];
   page.on('pageerror', (error) => page.errors.push(String(error.message || error)));
@@ -43,6 +45,7 @@ async function openPage(browser, url, { width = 320, height = 200, scale = 1, be
   });
   await page.setViewport({ width, height, deviceScaleFactor: scale });
   if (before) await page.evaluateOnNewDocument(before, beforeArg);
+  if (prepare) await prepare(page);
   await page.goto(url, { waitUntil: 'load' });
   return page;
 }
@@ -156,7 +159,87 @@ function scratchFolder() {
   return fs.mkdtempSync(path.join(os.tmpdir(), 'card-web-'));
 }
 
+// A frame the test build read back, once it has drawn it.
+async function keptFrame(page, frame) {
+  await waitInPage(page, (f) => window.cardTestPictures && window.cardTestPictures[f], frame);
+  return testPicture(await page.evaluate((f) => window.cardTestPictures[f], frame));
+}
+
+// Waits until the card plays: its program has made its window on the canvas,
+// listens to the page's keys and has hidden the cursor. The canvas is in the
+// page from the start, while the program is still being compiled; a key
+// pressed before its window exists goes nowhere (as before a desktop
+// program's window exists), and its drawing buffer is not yet sized.
+function cardPlays(page) {
+  return waitInPage(page, () => {
+    const canvas = document.querySelector('canvas.card');
+    return canvas !== null && getComputedStyle(canvas).cursor === 'none';
+  });
+}
+
+// The POSIX cksum of a text ("CRC length"), by coreutils' cksum.
+function cksumOf(text) {
+  const result = spawnSync('cksum', [], { input: text, encoding: 'utf8' });
+  if (result.status !== 0) throw new Error(`cksum: ${result.stderr}`);
+  return result.stdout.trim().split(/\s+/).join(' ');
+}
+
+// A page made of `source` with some pictures replaced (bytes, with the
+// check the page carries for them) or taken out (null), written to a
+// scratch folder; returns its path.
+function pageWithPictures(source, replaced) {
+  let html = fs.readFileSync(source, 'utf8');
+  for (const [name, bytes] of Object.entries(replaced)) {
+    const element = new RegExp(`<script[^>]*data-name="${name.replace('.', '\\.')}"[^>]*>[^<]*</script>\\n?`);
+    if (!element.test(html)) throw new Error(`${source} carries no ${name}`);
+    const text = bytes === null ? '' : bytes.toString('base64');
+    html = html.replace(element, bytes === null ? '' : (m) => m.replace(/data-cksum="[^"]*">[^<]*</,
+                                                                        `data-cksum="${cksumOf(text)}">${text}<`));
+  }
+  const file = path.join(scratchFolder(), 'card.html');
+  fs.writeFileSync(file, html);
+  return file;
+}
+
+// A square picture file of the card: width, height, then the texels.
+function pictureFile(side, channels, texel) {
+  const bytes = Buffer.alloc(4 + side * side * channels);
+  bytes.writeUInt16LE(side, 0);
+  bytes.writeUInt16LE(side, 2);
+  for (let y = 0; y < side; ++y)
+    for (let x = 0; x < side; ++x) {
+      const value = texel(x, y);
+      for (let c = 0; c < channels; ++c) bytes[4 + (y * side + x) * channels + c] = value[c];
+    }
+  return bytes;
+}
+
+// Pixels brighter than the dark blue background.
+function litPixels(picture) {
+  let lit = 0;
+  for (let i = 0; i < picture.data.length; i += 4)
+    if (Math.max(picture.data[i], picture.data[i + 1], picture.data[i + 2] - 51) > 40) ++lit;
+  return lit;
+}
+
+// The golden pictures come from Mesa's llvmpipe; SwiftShader filters the
+// mipmapped textures and rounds the blending a little differently, so a
+// channel may be off by up to 8 here (the desktop's tolerance is 2), and at
+// most 0.5% of the pixels may be off by more, as on the desktop.
+const ChannelTolerance = 8;
+const DifferentShareAllowed = 0.005;
+
+// A golden picture of the folder, by frame number.
+function goldenPicture(folder, frame) {
+  return readPng(path.join(folder, `frame-${String(frame).padStart(6, '0')}.png`));
+}
+
+// Whether a picture of the page matches a golden one within the tolerance.
+function withinTolerance(a, g) {
+  return pixelsOver(a, g, ChannelTolerance) <= DifferentShareAllowed * a.width * a.height;
+}
+
 module.exports = {
   required, launch, openPage, fileUrl, waitInPage, sleep, screenshot, testPicture, readPng, pixelsOver, describePicture,
-  serve, scratchFolder,
+  serve, scratchFolder, ChannelTolerance, goldenPicture, withinTolerance, keptFrame, cardPlays, cksumOf, pageWithPictures, pictureFile, litPixels,
 };

@@ -21,12 +21,7 @@ const Golden = b.required('CARD_GOLDEN');
 const PicturesScript = b.required('CARD_PICTURES_SCRIPT');
 const { spawnSync } = require('node:child_process');
 
-// The golden pictures come from Mesa's llvmpipe; SwiftShader filters the
-// mipmapped textures and rounds the blending a little differently, so a
-// channel may be off by up to 8 here (the desktop's tolerance is 2), and at
-// most 0.5% of the pixels may be off by more, as on the desktop.
-const ChannelTolerance = 8;
-const DifferentShareAllowed = 0.005;
+const { ChannelTolerance } = b;
 
 let browser;
 before(async () => {
@@ -48,65 +43,19 @@ function openTestPage(frames, options = {}, file = TestPage) {
   });
 }
 
-async function keptFrame(page, frame) {
-  await b.waitInPage(page, (f) => window.cardTestPictures && window.cardTestPictures[f], frame);
-  return b.testPicture(await page.evaluate((f) => window.cardTestPictures[f], frame));
-}
+// The frames, the pictures and the checks the page tests share.
+const { keptFrame, cardPlays, pictureFile, litPixels } = b;
 
-// Waits until the card plays: its program has made its window on the canvas,
-// listens to the page's keys and has hidden the cursor. The canvas is in the
-// page from the start, while the program is still being compiled; a key
-// pressed before its window exists goes nowhere (as before a desktop
-// program's window exists), and its drawing buffer is not yet sized.
-function cardPlays(page) {
-  return b.waitInPage(page, () => {
-    const canvas = document.querySelector('canvas.card');
-    return canvas !== null && getComputedStyle(canvas).cursor === 'none';
-  });
+// A page of the test build with some pictures replaced or taken out.
+function testPageWithPictures(replaced) {
+  return b.pageWithPictures(TestPage, replaced);
 }
 
 function goldenPicture(frame) {
-  return b.readPng(path.join(Golden, `frame-${String(frame).padStart(6, '0')}.png`));
+  return b.goldenPicture(Golden, frame);
 }
 
-function withinTolerance(a, g) {
-  return b.pixelsOver(a, g, ChannelTolerance) <= DifferentShareAllowed * a.width * a.height;
-}
-
-// A page of the test build with some pictures replaced (bytes) or taken
-// out (null), written to a scratch folder; returns its path.
-function testPageWithPictures(replaced) {
-  let html = fs.readFileSync(TestPage, 'utf8');
-  for (const [name, bytes] of Object.entries(replaced)) {
-    const element = new RegExp(`<script[^>]*data-name="${name.replace('.', '\\.')}">[^<]*</script>\\n?`);
-    assert.match(html, element, `the test page carries ${name}`);
-    html = html.replace(element, bytes === null ? '' : (m) => m.replace(/>[^<]*</, `>${bytes.toString('base64')}<`));
-  }
-  const file = path.join(b.scratchFolder(), 'card.html');
-  fs.writeFileSync(file, html);
-  return file;
-}
-
-// A square picture file of the card: width, height, then the texels.
-function pictureFile(side, channels, texel) {
-  const bytes = Buffer.alloc(4 + side * side * channels);
-  bytes.writeUInt16LE(side, 0);
-  bytes.writeUInt16LE(side, 2);
-  for (let y = 0; y < side; ++y)
-    for (let x = 0; x < side; ++x) {
-      const value = texel(x, y);
-      for (let c = 0; c < channels; ++c) bytes[4 + (y * side + x) * channels + c] = value[c];
-    }
-  return bytes;
-}
-
-// Pixels brighter than the dark blue background.
-function litPixels(picture) {
-  let lit = 0;
-  for (let i = 0; i < picture.data.length; i += 4)
-    if (Math.max(picture.data[i], picture.data[i + 1], picture.data[i + 2] - 51) > 40) ++lit;
-  return lit;
-}
+const { withinTolerance } = b;
 
 describe('the test build against the golden pictures', () => {
   test('frames 1 and 120 match within the stated tolerance, and the tolerance tells them apart', async () => {
@@ -289,16 +238,18 @@ describe('the canvas follows the window', () => {
     };
     await cardPlays(page);
     assert.deepEqual(await size(), [320, 200]);
-    for (const [width, height, scale] of [[480, 270, 1], [300, 400, 2]]) {
+    // Past two device pixels per CSS pixel (a phone at 3) the buffer stays at two.
+    for (const [width, height, scale, drawnScale] of [[480, 270, 1, 1], [300, 400, 2, 2], [390, 844, 3, 2]]) {
       await page.setViewport({ width, height, deviceScaleFactor: scale });
-      await b.waitInPage(page, (expected) => {
+      const expected = [width * drawnScale, height * drawnScale];
+      await b.waitInPage(page, (wanted) => {
         const canvas = document.querySelector('canvas.card');
-        return canvas.width === expected[0] && canvas.height === expected[1];
-      }, [width * scale, height * scale]);
+        return canvas.width === wanted[0] && canvas.height === wanted[1];
+      }, expected);
       // A frame or two may still be drawn at the old size.
       let drawn = await nextFrame();
-      for (let tries = 0; tries < 5 && drawn[0] !== width * scale; ++tries) drawn = await nextFrame();
-      assert.deepEqual(drawn, [width * scale, height * scale]);
+      for (let tries = 0; tries < 5 && drawn[0] !== expected[0]; ++tries) drawn = await nextFrame();
+      assert.deepEqual(drawn, expected);
     }
     assert.deepEqual(page.errors, []);
     await page.close();

@@ -65,7 +65,7 @@
   function defaultPictures() {
     const at = section(page);
     const pictures = new Map();
-    const element = /<script type="application\/octet-stream" class="card-picture" data-name="([^"]+)">([^<]*)<\/script>/g;
+    const element = /<script type="application\/octet-stream" class="card-picture" data-name="([^"]+)"(?: data-cksum="[^"]*")?>([^<]*)<\/script>/g;
     for (const found of page.slice(at.inside, at.end).matchAll(element))
       pictures.set(found[1], base64Bytes(found[2]));
     return pictures;
@@ -74,6 +74,21 @@
   // The greeting as a title: its lines joined by " · ", empty lines left out.
   function titleOf(text) {
     return text.split('\n').map((line) => line.replace(/\r$/, '')).filter((line) => line !== '').join(' · ');
+  }
+
+  // POSIX cksum (CRC-32, polynomial 0x04C11DB7, the length appended) of an
+  // ASCII text, as coreutils' cksum prints it: the page checks each picture
+  // by it.
+  function cksum(text) {
+    let crc = 0;
+    const add = (byte) => {
+      crc ^= byte << 24;
+      for (let bit = 0; bit < 8; ++bit) crc = crc & 0x80000000 ? (crc << 1) ^ 0x04c11db7 : crc << 1;
+      crc >>>= 0;
+    };
+    for (let i = 0; i < text.length; ++i) add(text.charCodeAt(i));
+    for (let n = text.length; n > 0; n = Math.floor(n / 256)) add(n & 0xff);
+    return ((~crc) >>> 0) + ' ' + text.length;
   }
 
   function escapeHtml(text) {
@@ -89,13 +104,18 @@
   function cardPage(pictures, greeting) {
     const at = section(page);
     let head = page.slice(0, at.inside);
-    if (greeting)
-      head = head.replace(/^<title>.*<\/title>$/m, () => '<title>' + escapeHtml(titleOf(greeting)) + '</title>');
+    if (greeting) {
+      const title = escapeHtml(titleOf(greeting));
+      head = head.replace(/^<title>.*<\/title>$/m, () => '<title>' + title + '</title>')
+        .replace(/^(<meta (?:property="og:title"|name="twitter:title") )content=".*">$/gm,
+                 (line, start) => start + 'content="' + title + '">');
+    }
     let elements = '';
     for (const name of PictureOrder) {
       if (!pictures.has(name)) continue;
-      elements += `<script type="application/octet-stream" class="card-picture" data-name="${name}">` +
-                  bytesBase64(pictures.get(name)) + '<\/script>\n'; // <\/ keeps the maker's own element open
+      const data = bytesBase64(pictures.get(name));
+      elements += `<script type="application/octet-stream" class="card-picture" data-name="${name}" ` +
+                  `data-cksum="${cksum(data)}">` + data + '<\/script>\n'; // <\/ keeps the maker's own element open
     }
     return head + elements + page.slice(at.end);
   }

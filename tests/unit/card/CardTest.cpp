@@ -16,22 +16,14 @@
 #include "Card.h"
 #include "GLFeedback.h"
 #include "Greeting.h"
-#include "OffscreenGL.h"
+#include "CardTestContext.h"
 #include "RandomState.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int Side = 64;
-
-// One context for the whole run, never destroyed (tearing EGL down at exit
-// would show the driver's own blocks to the leak checker).
-OffscreenGL& Context()
-{
-    static OffscreenGL* context = new OffscreenGL(Side, Side);
-    return *context;
-}
+constexpr int Side = CardTestSide;
 
 struct Folder {
     fs::path path;
