@@ -48,7 +48,7 @@ SceneMoment MomentOf(const Scene& scene)
 // Bit for bit (the fields leave no padding).
 bool Same(const SceneMoment& a, const SceneMoment& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
-class CardTest : public ::testing::Test {
+class CardGraphicsTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -67,7 +67,7 @@ protected:
     Card card;
 };
 
-TEST_F(CardTest, TheCardsOwnViewIsTheSquareFrustumAndANarrowerOneChangesOnlyItsWidth)
+TEST_F(CardGraphicsTest, TheCardsOwnViewIsTheSquareFrustumAndANarrowerOneChangesOnlyItsWidth)
 {
     Start();
     const Matrices own = Current();
@@ -96,7 +96,7 @@ TEST_F(CardTest, TheCardsOwnViewIsTheSquareFrustumAndANarrowerOneChangesOnlyItsW
     EXPECT_EQ(0, std::memcmp(Current().projection, narrow.projection, sizeof narrow.projection));
 }
 
-TEST_F(CardTest, GraphicsMadeAgainKeepTheSceneAndUploadThePicturesAnew)
+TEST_F(CardGraphicsTest, GraphicsMadeAgainKeepTheSceneAndUploadThePicturesAnew)
 {
     Start();
     for (uint32_t frame = 1; frame <= 30; ++frame)
@@ -120,7 +120,7 @@ TEST_F(CardTest, GraphicsMadeAgainKeepTheSceneAndUploadThePicturesAnew)
     glDeleteTextures(4, old);
 }
 
-TEST_F(CardTest, GraphicsThatCannotBeMadeAgainStopTheCardAndSayWhichPicture)
+TEST_F(CardGraphicsTest, GraphicsThatCannotBeMadeAgainStopTheCardAndSayWhichPicture)
 {
     Start();
     std::string problems;
@@ -129,7 +129,7 @@ TEST_F(CardTest, GraphicsThatCannotBeMadeAgainStopTheCardAndSayWhichPicture)
     EXPECT_FALSE(card.started);
 }
 
-TEST_F(CardTest, DrawingTheCardAgainLeavesItWhereItWas)
+TEST_F(CardGraphicsTest, DrawingTheCardAgainLeavesItWhereItWas)
 {
     Start();
     RunCardFrame(card, 1.0f / 60.0f, 1017);
