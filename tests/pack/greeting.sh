@@ -30,6 +30,6 @@ done
 
 page=$work/card/newyear-card.html
 grep -qxF '<title>Happy New Year! · from &lt;Anna&gt; &amp; Ben</title>' "$page" || fail "the page's title is not the greeting"
-embedded=$(sed -n 's|^<script type="application/octet-stream" class="card-picture" data-name="Greeting.texa">\(.*\)</script>$|\1|p' "$page")
+embedded=$(sed -n 's|^<script type="application/octet-stream" class="card-picture" data-name="Greeting.texa" data-cksum="[0-9]* [0-9]*">\(.*\)</script>$|\1|p' "$page")
 [ "$embedded" = "$(base64 -w 0 "$work/card/Data/Greeting.texa")" ] || fail "the page does not carry Greeting.texa"
 exit $status

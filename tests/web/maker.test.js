@@ -73,7 +73,7 @@ function texture(bytes, bytesPerTexel) {
 // The pictures of a page of the card, by name, in the page's order.
 function pagePictures(html) {
   const found = new Map();
-  for (const m of html.matchAll(/<script type="application\/octet-stream" class="card-picture" data-name="([^"]+)">([^<]*)<\/script>/g))
+  for (const m of html.matchAll(/<script type="application\/octet-stream" class="card-picture" data-name="([^"]+)"(?: data-cksum="[^"]*")?>([^<]*)<\/script>/g))
     found.set(m[1], Buffer.from(m[2], 'base64'));
   return found;
 }
