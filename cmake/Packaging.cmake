@@ -19,8 +19,10 @@ if(WIN32)
   set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_SOURCE_DIR}/cmake/PackagePictures.cmake)
   set(CPACK_POST_BUILD_SCRIPTS ${CMAKE_SOURCE_DIR}/cmake/CheckPackage.cmake)
   set(CPACK_CARD_CMAKE ${CMAKE_COMMAND})
-  set(CPACK_CARD_EXPECTED newyear-card.exe README.txt LICENSE.txt
-      Data/Star1.tex Data/Star2.tex Data/Star3.tex Data/Pumaro.texa)
+  set(CPACK_CARD_EXPECTED newyear-card.exe README.txt LICENSE.txt)
+  foreach(name IN LISTS CARD_PICTURE_NAMES)
+    list(APPEND CPACK_CARD_EXPECTED Data/${name})
+  endforeach()
   include(CPack)
 else()
   # Linux: cmake --install, and a Debian package of the same files (cpack).

@@ -14,7 +14,7 @@
   const GreetingSmallest = 8;
   const LetterColour = 'rgb(255, 245, 219)';
   const EdgeColour = 'rgba(13, 8, 31, 0.85)';
-  const PictureOrder = ['Star1.tex', 'Star2.tex', 'Star3.tex', 'Pumaro.texa', 'Greeting.texa'];
+  const GreetingPicture = 'Greeting.texa';
   const Begin = '<!-- pictures begin -->';
   const End = '<!-- pictures end -->';
 
@@ -49,6 +49,13 @@
   // ---- the card's page
 
   const page = new TextDecoder().decode(carried('card-page'));
+  // The card's pictures in its order, as the page names them, then the
+  // greeting, which a card may have.
+  const PictureOrder = (() => {
+    const line = /^<!-- picture files: ([A-Za-z0-9_. -]*) -->$/m.exec(page);
+    if (!line) throw new Error('the carried page does not name its pictures');
+    return line[1].split(' ').filter((name) => name !== '').concat([GreetingPicture]);
+  })();
   const exe = carried('card-exe');
   const readme = carried('card-readme');
   const license = carried('card-license');
@@ -338,8 +345,8 @@
     if (text === greeting) return;
     change('greeting', async () => {
       greeting = text;
-      if (text) made.set('Greeting.texa', greetingPicture(text));
-      else made.delete('Greeting.texa');
+      if (text) made.set(GreetingPicture, greetingPicture(text));
+      else made.delete(GreetingPicture);
     });
   }
   // The preview follows the typing once it pauses.
