@@ -104,6 +104,16 @@ TextureFileCheck CheckTextureHeader(const char* path, const uint8_t* header, siz
         return check;
     }
     if (fileBytes < check.neededBytes) {
+        // A photo copied in under a picture's name: its signature, read as a
+        // size, asks for far more than the file holds.
+        const char* photo = header[0] == 0x89 && header[1] == 'P' && header[2] == 'N' && header[3] == 'G' ? "PNG"
+                            : header[0] == 0xFF && header[1] == 0xD8 && header[2] == 0xFF           ? "JPEG"
+                                                                                                      : nullptr;
+        if (photo) {
+            check.problem = LoadPrefix(path) + "the file is a " + photo +
+                            " picture, not one in the card's own format: convert it with card-tex from-png.";
+            return check;
+        }
         check.problem = LoadPrefix(path) + "the file is " + Bytes(fileBytes) + " but a " + size +
                         " " + TextureVariantName(bytesPerTexel) + " picture needs " +
                         GroupDigits(check.neededBytes) + ".";

@@ -279,6 +279,11 @@ TEST_F(TextureLoaderTest, DamagedFilesAreRefusedWithTheReason)
          "the file is 12 bytes but a 32768 x 32768 RGBA picture needs 4,294,967,300."},
         {"width_65535", {0xFF, 0xFF, 0x40, 0x00, 1, 2, 3}, 3,
          "the file is 7 bytes but a 65535 x 64 RGB picture needs 12,582,724."},
+        // Photos copied in under a picture's name, told by their signatures.
+        {"png_in_place", {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A, 0, 0, 0, 13, 'I', 'H', 'D', 'R'}, 4,
+         "the file is a PNG picture, not one in the card's own format: convert it with card-tex from-png."},
+        {"jpeg_in_place", {0xFF, 0xD8, 0xFF, 0xE0, 0x00, 0x10, 'J', 'F', 'I', 'F', 0}, 3,
+         "the file is a JPEG picture, not one in the card's own format: convert it with card-tex from-png."},
     };
     for (const RefusedCase& c : cases) {
         SCOPED_TRACE(c.name);
