@@ -25,6 +25,7 @@ extern "C" {
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -527,6 +528,17 @@ TEST_P(PeakMemory, DoesNotGrowWithTheNumberOfFrames)
 {
     const MemoryCase& what = GetParam();
     Scratch scratch;
+#ifdef CARD_SANITIZED
+    // AddressSanitizer keeps freed blocks in a quarantine that fills over a
+    // longer run: without it the runs hold what card-render itself holds.
+    const char* const options = std::getenv("ASAN_OPTIONS");
+    const std::string before = options ? options : "";
+    setenv("ASAN_OPTIONS", (before + (before.empty() ? "" : ":") + "quarantine_size_mb=0").c_str(), 1);
+    struct Restore {
+        std::string options;
+        ~Restore() { setenv("ASAN_OPTIONS", options.c_str(), 1); }
+    } restore{before};
+#endif
     long peak[2] = {0, 0};
     const int lengths[2] = {150, 600};
     for (int i = 0; i < 2; ++i) {
