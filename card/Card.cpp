@@ -8,10 +8,35 @@
 #include "CardView.h"
 #include "Greeting.h"
 
-bool StartCard(Card& card, const std::string& pictureFolder, std::string& problems, char separator)
+namespace {
+
+// The fixed OpenGL state and the view, with the billboards' axes from it.
+void SetupCardView(Card& card)
 {
     SetupView(card.SavedViewMatrix, card.viewWidth);
     card.axes = AxesOf(card.SavedViewMatrix);
+}
+
+void ClearFrame()
+{
+    const ClearColour c = CardClearColour;
+    glClearColor(c.red, c.green, c.blue, c.alpha);
+    glClear(GL_COLOR_BUFFER_BIT);
+}
+
+// The scene, and the greeting in front when the card has one.
+void DrawEverything(const Card& card)
+{
+    DrawScene(card.scene, card.textures, card.axes);
+    if (card.textures.greeting != 0)
+        DrawGreeting(card.textures.greeting, card.textures.greetingSize, card.secondsShown);
+}
+
+} // namespace
+
+bool StartCard(Card& card, const std::string& pictureFolder, std::string& problems, char separator)
+{
+    SetupCardView(card);
     if (!LoadTextureSet(pictureFolder, card.textures, problems, separator)) {
         DeleteTextureSet(card.textures);
         return false;
@@ -33,8 +58,7 @@ bool RestoreCardGraphics(Card& card, const std::string& pictureFolder, std::stri
     if (!card.started)
         return false;
     card.textures = TextureSet{};
-    SetupView(card.SavedViewMatrix, card.viewWidth);
-    card.axes = AxesOf(card.SavedViewMatrix);
+    SetupCardView(card);
     if (!LoadTextureSet(pictureFolder, card.textures, problems)) {
         StopCard(card);
         return false;
@@ -44,12 +68,8 @@ bool RestoreCardGraphics(Card& card, const std::string& pictureFolder, std::stri
 
 void DrawCard(const Card& card)
 {
-    const ClearColour c = CardClearColour;
-    glClearColor(c.red, c.green, c.blue, c.alpha);
-    glClear(GL_COLOR_BUFFER_BIT);
-    DrawScene(card.scene, card.textures, card.axes);
-    if (card.textures.greeting != 0)
-        DrawGreeting(card.textures.greeting, card.textures.greetingSize, card.secondsShown);
+    ClearFrame();
+    DrawEverything(card);
 }
 
 void StartBurstClock(Card& card, uint32_t tickCount)
@@ -59,13 +79,9 @@ void StartBurstClock(Card& card, uint32_t tickCount)
 
 void RunCardFrame(Card& card, float frameDelta, uint32_t tickCount)
 {
-    const ClearColour c = CardClearColour;
-    glClearColor(c.red, c.green, c.blue, c.alpha);
-    glClear(GL_COLOR_BUFFER_BIT);
+    ClearFrame();
     AdvanceCard(card, frameDelta, tickCount);
-    DrawScene(card.scene, card.textures, card.axes);
-    if (card.textures.greeting != 0)
-        DrawGreeting(card.textures.greeting, card.textures.greetingSize, card.secondsShown);
+    DrawEverything(card);
 }
 
 void AdvanceCard(Card& card, float frameDelta, uint32_t tickCount)

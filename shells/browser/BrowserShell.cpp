@@ -183,29 +183,32 @@ void GiveBackContext()
     Shell.gl = nullptr;
 }
 
-// The card is stopped and the program ends, as the window closing ends the
-// desktop card: on Escape and when the page asks (its replay control).
-void EndCard()
+// Stops the card and gives its context back, once; false when that was
+// done already and the program is ending.
+bool BeginEnding()
 {
     if (Shell.ending)
-        return;
+        return false;
     Shell.ending = true;
     emscripten_clear_timeout(Shell.lostContextTimer);
     StopCard(Shell.card);
     GiveBackContext();
-    EndProgramSoon(0);
+    return true;
+}
+
+// The card is stopped and the program ends, as the window closing ends the
+// desktop card: on Escape and when the page asks (its replay control).
+void EndCard()
+{
+    if (BeginEnding())
+        EndProgramSoon(0);
 }
 
 // The card cannot go on: the one "Error" message, then the end.
 void EndWithMessage(const std::string& text)
 {
-    if (Shell.ending)
-        return;
-    Shell.ending = true;
-    emscripten_clear_timeout(Shell.lostContextTimer);
-    StopCard(Shell.card);
-    GiveBackContext();
-    ShowMessageThenEnd("Error", text.c_str());
+    if (BeginEnding())
+        ShowMessageThenEnd("Error", text.c_str());
 }
 
 EM_BOOL RunFrame(double /*time*/, void*)

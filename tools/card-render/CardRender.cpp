@@ -220,10 +220,10 @@ int main(int argc, char** argv)
     }
 
     // Every check that can refuse the run comes before anything is written.
-    std::error_code noProgram;
-    const std::string programFolder =
-        std::filesystem::read_symlink("/proc/self/exe", noProgram).parent_path().string();
-    if (!ChooseDataFolder(options, programFolder, CARD_INSTALLED_PICTURES, problem) ||
+    std::error_code noPath;
+    const std::string programPath = std::filesystem::read_symlink("/proc/self/exe", noPath).string();
+    const std::string workingDirectory = std::filesystem::current_path(noPath).string();
+    if (!ChooseDataFolder(options, workingDirectory, programPath, CARD_INSTALLED_PICTURES, problem) ||
         !CheckDistinctOutputs(options, problem))
         return Fail(1, problem);
     const std::string outFolder = Absolute(options.outFolder);

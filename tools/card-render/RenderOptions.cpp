@@ -13,6 +13,7 @@
 
 #include <sys/stat.h>
 
+#include "PictureFolder.h"
 #include "VideoEncoder.h"
 
 namespace {
@@ -317,24 +318,25 @@ bool ParseRenderOptions(int argc, const char* const* argv, RenderOptions& option
     return true;
 }
 
-bool ChooseDataFolder(RenderOptions& options, const std::string& programFolder,
+bool ChooseDataFolder(RenderOptions& options, const std::string& workingDirectory, const std::string& programPath,
                       const std::string& installedFromProgram, std::string& problem)
 {
-    if (options.dataGiven || IsFolder(options.dataFolder))
+    if (options.dataGiven)
         return true;
-    std::string installed;
-    if (!installedFromProgram.empty() && !programFolder.empty()) {
-        installed = (std::filesystem::path(programFolder) / installedFromProgram).lexically_normal().string();
-        if (IsFolder(installed)) {
-            options.dataFolder = installed;
-            return true;
-        }
+    const PictureFolderChoice choice =
+        ChoosePictureFolder(workingDirectory, programPath, installedFromProgram, IsFolder);
+    if (!choice.folder.empty()) {
+        options.dataFolder = choice.folder;
+        return true;
     }
-    std::error_code error;
-    const std::string here = std::filesystem::current_path(error).string();
-    problem = "no picture folder: there is no Data folder in " + (here.empty() ? std::string(".") : here);
-    if (!installed.empty())
-        problem += " and none at " + installed + ", where an installed card keeps its pictures";
+    problem = "no picture folder: there is no Data folder in " +
+              (workingDirectory.empty() ? std::string(".") : workingDirectory);
+    // The folders looked in after the working directory's: beside the
+    // program, then where an installed card keeps its pictures.
+    for (size_t i = 1; i < choice.tried.size(); ++i)
+        problem += (i == 1 ? " and none at " : " or ") + choice.tried[i];
+    if (!installedFromProgram.empty() && choice.tried.size() > 1)
+        problem += ", the last where an installed card keeps its pictures";
     problem += "; pass --data FOLDER (a card folder's FOLDER/Data)";
     return false;
 }

@@ -39,11 +39,13 @@ struct RenderOptions {
 // False with a one-line reason on the first bad option.
 bool ParseRenderOptions(int argc, const char* const* argv, RenderOptions& options, std::string& problem);
 
-// The picture folder when --data is not given: Data/ in the working
-// directory, else the folder an installed card keeps its pictures in
-// (installedFromProgram, relative to programFolder; "" when there is none).
-// False with a sentence that says where it looked and to pass --data.
-bool ChooseDataFolder(RenderOptions& options, const std::string& programFolder,
+// The picture folder when --data is not given, chosen as the card chooses
+// it (card/PictureFolder.h): Data/ in the working directory, else Data/
+// beside the program, else the folder an installed card keeps its pictures
+// in (installedFromProgram, relative to the program's folder; "" when there
+// is none). False with a sentence that says where it looked and to pass
+// --data.
+bool ChooseDataFolder(RenderOptions& options, const std::string& workingDirectory, const std::string& programPath,
                       const std::string& installedFromProgram, std::string& problem);
 
 // Whether two outputs given are one file (a link to the other, say): one
