@@ -1,6 +1,6 @@
 // The Windows shell's in-process checks (tests/win32/ShellCheck.cpp, built
 // by the Windows build as shell_check.exe) run under Wine on a private
-// virtual screen: once where OpenGL works, with a working folder holding the
+// virtual screen, in a Wine prefix of their own: once where OpenGL works, with a working folder holding the
 // pictures and a copy of them where Star3.tex is a named pipe of the host,
 // and once on a screen without GLX. The checks print one line per failure.
 #include <gtest/gtest.h>
@@ -51,6 +51,17 @@ TEST(WindowsShell, ChecksPassUnderWine)
         GTEST_SKIP() << reason;
     }
 
+    // A Wine prefix of its own: the checks end the program in every way there
+    // is and run it on a screen without GLX, and nothing of that may reach the
+    // prefix the other end-to-end tests share.
+    TempDirectory ownPrefix("card-shell-check-prefix");
+    ASSERT_FALSE(ownPrefix.Path().empty());
+    const std::string prefix = ownPrefix.Path();
+    {
+        std::string problem;
+        ASSERT_TRUE(CreateWinePrefix(program.wine, prefix, &problem)) << problem;
+    }
+
     struct Case {
         const char* mode;
         bool withOpenGL;
@@ -76,8 +87,6 @@ TEST(WindowsShell, ChecksPassUnderWine)
         const fs::path exe = folder / "shell_check.exe";
         ASSERT_TRUE(fs::copy_file(check, exe, ec)) << ec.message();
 
-        std::string prefix;
-        ASSERT_TRUE(SharedWinePrefix(program.wine, &prefix, &problem)) << problem;
         LaunchRequest launch;
         launch.argv = {program.wine, exe.string(), c.mode};
         if (std::string(c.mode) == "run")
