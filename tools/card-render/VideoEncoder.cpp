@@ -1,5 +1,6 @@
-// libavcodec does the coding, libavformat the container and libswscale the
-// BGRA to yuv420p conversion. The settings:
+// libavcodec does the coding and libavformat the container; the BGRA to
+// yuv420p conversion is card-render's own (ColourConversion.h), about eight
+// times as fast as libswscale's for this one case. The settings:
 // - H.264: libx264, preset "faster", CRF 20, High profile, a short
 //   look-ahead, one B-frame, a key frame every two seconds, the index at the
 //   front of the file so that playback can start before the download ends.
@@ -8,13 +9,16 @@
 //   25 MB at 1920x1080, which would take a full-size run past 250 MB.
 // - VP9: libvpx, "good" deadline at speed 5, CRF 32, row multithreading,
 //   no look-ahead.
-// - Both: EncoderThreadsHere() threads for the encoder and as many for the
-//   colour conversion, BT.709 limited range (what players assume for HD).
+// - Both: EncoderThreadsHere() threads for the encoder, BT.709 limited
+//   range (what players assume for HD).
 // The libraries' own log lines are kept off stderr; the last error they log
 // becomes part of the one-line reason when a step fails.
 #include "VideoEncoder.h"
 
+#include "ColourConversion.h"
+
 #include <sched.h>
+#include <sys/prctl.h>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -22,7 +26,6 @@ extern "C" {
 #include <libavutil/error.h>
 #include <libavutil/mem.h>
 #include <libavutil/opt.h>
-#include <libswscale/swscale.h>
 }
 
 #include <algorithm>
@@ -79,13 +82,6 @@ bool EndsWith(const std::string& text, const char* ending)
     return true;
 }
 
-// Frees nothing: the pixels handed to Convert belong to the caller.
-void KeepPixels(void* opaque, uint8_t* data)
-{
-    (void)opaque;
-    (void)data;
-}
-
 } // namespace
 
 int32_t EncoderThreadsHere()
@@ -117,8 +113,6 @@ struct VideoEncoder::State {
     AVStream* stream = nullptr;
     AVFrame* frames[VideoEncoder::Frames] = {};  // converted, to be coded
     AVPacket* packet = nullptr;
-    AVFrame* input = nullptr;  // the caller's pixels, described for libswscale
-    SwsContext* scaler = nullptr;
     int64_t framesAdded = 0;
     int32_t threads = 1;
     bool headerWritten = false;
@@ -136,9 +130,7 @@ void VideoEncoder::Close()
 {
     if (!state_)
         return;
-    sws_freeContext(state_->scaler);
     av_packet_free(&state_->packet);
-    av_frame_free(&state_->input);
     for (AVFrame*& frame : state_->frames)
         av_frame_free(&frame);
     avcodec_free_context(&state_->codec);
@@ -182,9 +174,8 @@ bool VideoEncoder::Prepare(const std::string& name, const VideoSettings& setting
     bool allocated = true;
     for (AVFrame*& frame : state_->frames)
         allocated = (frame = av_frame_alloc()) != nullptr && allocated;
-    state_->input = av_frame_alloc();
     state_->packet = av_packet_alloc();
-    if (!allocated || !state_->codec || !state_->stream || !state_->input || !state_->packet)
+    if (!allocated || !state_->codec || !state_->stream || !state_->packet)
         return failed("the encoder could not be set up", AVERROR(ENOMEM));
 
     AVCodecContext* c = state_->codec;
@@ -214,13 +205,21 @@ bool VideoEncoder::Prepare(const std::string& name, const VideoSettings& setting
         // the same size without them.
         av_opt_set_int(c->priv_data, "lag-in-frames", 0, 0);
     } else {
+        // x264 asks for huge pages for its larger buffers and rounds each
+        // one up to whole 2 MB pages, which at 1920x1080 holds about 20 MB
+        // more for the same frames; ordinary pages code as fast here. (The
+        // setting is the process's; nothing else here asks for huge pages.)
+        prctl(PR_SET_THP_DISABLE, 1, 0, 0, 0);
         av_opt_set(c->priv_data, "preset", "faster", 0);
         av_opt_set(c->priv_data, "profile", "high", 0);
         av_opt_set_double(c->priv_data, "crf", 20.0, 0);
         // Threads share each frame and look only three frames ahead: every
         // frame x264 holds costs about 10 MB at 1920x1080, so this keeps a
-        // full-size run inside 250 MB.
-        av_opt_set(c->priv_data, "x264-params", "sliced-threads=1:rc-lookahead=3:bframes=1", 0);
+        // full-size run inside 250 MB. With one B-frame there is nothing for
+        // the adaptive choice to weigh but "B or not", which it answers
+        // "B" here anyway; b-adapt=0 skips the weighing (about a tenth of
+        // x264's time on this card, the same file).
+        av_opt_set(c->priv_data, "x264-params", "sliced-threads=1:rc-lookahead=3:bframes=1:b-adapt=0", 0);
     }
     code = avcodec_open2(c, encoder, nullptr);
     if (code < 0) {
@@ -249,31 +248,6 @@ bool VideoEncoder::Prepare(const std::string& name, const VideoSettings& setting
             return failed("no room for a frame", code);
     }
 
-    // The conversion cuts each frame into bands of rows, one per thread, each
-    // worked out from the input rows it needs.
-    state_->scaler = sws_alloc_context();
-    if (!state_->scaler)
-        return failed("no colour conversion", AVERROR(ENOMEM));
-    SwsContext* s = state_->scaler;
-    av_opt_set_int(s, "srcw", c->width, 0);
-    av_opt_set_int(s, "srch", c->height, 0);
-    av_opt_set_int(s, "src_format", AV_PIX_FMT_BGRA, 0);
-    av_opt_set_int(s, "dstw", c->width, 0);
-    av_opt_set_int(s, "dsth", c->height, 0);
-    av_opt_set_int(s, "dst_format", c->pix_fmt, 0);
-    av_opt_set_int(s, "sws_flags", SWS_BILINEAR | SWS_ACCURATE_RND | SWS_BITEXACT, 0);
-    av_opt_set_int(s, "threads", state_->threads, 0);
-    code = sws_init_context(s, nullptr, nullptr);
-    if (code < 0)
-        return failed("no colour conversion", code);
-    // Full-range RGB in, limited-range BT.709 out.
-    const int* bt709 = sws_getCoefficients(SWS_CS_ITU709);
-    sws_setColorspaceDetails(s, bt709, 1, bt709, 0, 0, 1 << 16, 1 << 16);
-
-    AVFrame* in = state_->input;
-    in->format = AV_PIX_FMT_BGRA;
-    in->width = c->width;
-    in->height = c->height;
     return true;
 }
 
@@ -344,30 +318,19 @@ bool VideoEncoder::Convert(int into, const uint8_t* top, ptrdiff_t stride, std::
     }
     ForgetLastError();
     // The encoder may still hold the previous frame's buffer.
-    int code = av_frame_make_writable(frame);
+    const int code = av_frame_make_writable(frame);
     if (code < 0) {
         problem = "cannot write " + state_->path + ": no room for a frame: " + Reason(code);
         return false;
     }
-    // The caller's rows as a frame libswscale takes by reference: wrapped,
-    // not copied, and left to the caller when the frame lets go of them.
-    AVFrame* in = state_->input;
-    const size_t span = size_t(std::abs(stride)) * size_t(c->height - 1) + size_t(c->width) * 4 + InputPadding;
-    uint8_t* lowest = const_cast<uint8_t*>(stride < 0 ? top + stride * (c->height - 1) : top);
-    in->buf[0] = av_buffer_create(lowest, span, KeepPixels, nullptr, AV_BUFFER_FLAG_READONLY);
-    if (!in->buf[0]) {
-        problem = "cannot write " + state_->path + ": no room for a frame: " + Reason(AVERROR(ENOMEM));
-        return false;
-    }
-    in->data[0] = const_cast<uint8_t*>(top);
-    in->linesize[0] = int(stride);
-    code = sws_scale_frame(state_->scaler, frame, in);
-    av_buffer_unref(&in->buf[0]);
-    in->data[0] = nullptr;
-    if (code < 0) {
-        problem = "cannot write " + state_->path + ": the colours could not be converted: " + Reason(code);
-        return false;
-    }
+    Yuv420Planes planes;
+    planes.y = frame->data[0];
+    planes.u = frame->data[1];
+    planes.v = frame->data[2];
+    planes.yStride = frame->linesize[0];
+    planes.uStride = frame->linesize[1];
+    planes.vStride = frame->linesize[2];
+    ConvertBgraToYuv420(top, stride, c->width, c->height, planes);
     state_->converted[into] = true;
     return true;
 }

@@ -22,7 +22,7 @@ struct VideoSettings {
     int32_t threads = 0;  // 0: EncoderThreadsHere()
 };
 
-// The threads the encoder and the colour conversion use by default: one
+// The threads the encoder uses by default: one
 // per core this process may run on, at most MostEncoderThreads (past that
 // x264 gains little and holds a frame more per thread).
 constexpr int32_t MostEncoderThreads = 8;
@@ -45,9 +45,6 @@ public:
     bool Prepare(const std::string& name, const VideoSettings& settings, std::string& problem);
     // Starts the container on path (written from the start), after Prepare.
     bool Open(const std::string& path, std::string& problem);
-    // The bytes past the end of every input row that Convert may read (and
-    // ignores): libswscale's vector code reads a little beyond each row.
-    static constexpr size_t InputPadding = 64;
     // The encoder's own frames, so that one can be converted while the
     // other is coded (by two threads; each frame is used by one at a time).
     static constexpr int Frames = 2;

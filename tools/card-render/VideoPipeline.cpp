@@ -28,8 +28,7 @@ bool VideoPipeline::Start(VideoEncoder& encoder, int32_t width, int32_t height, 
     width_ = width;
     height_ = height;
     rowBytes_ = size_t(width) * 4;
-    // Room behind the last row, which libswscale reads a little past.
-    const size_t bytes = rowBytes_ * size_t(height) + VideoEncoder::InputPadding;
+    const size_t bytes = rowBytes_ * size_t(height);
     slots_.assign(Buffers, Slot{});
     while (glGetError() != GL_NO_ERROR) {
     }
