@@ -39,11 +39,11 @@ bool OpenOffscreenDisplay(OffscreenDisplay& out, std::string& problem)
     return true;
 }
 
-EGLContext CreateOffscreenContext(const OffscreenDisplay& display)
+EGLContext CreateOffscreenContext(const OffscreenDisplay& display, EGLContext share)
 {
     const EGLint attributes[] = {EGL_CONTEXT_OPENGL_PROFILE_MASK, EGL_CONTEXT_OPENGL_COMPATIBILITY_PROFILE_BIT,
                                  EGL_NONE};
-    return eglCreateContext(display.display, display.config, EGL_NO_CONTEXT, attributes);
+    return eglCreateContext(display.display, display.config, share, attributes);
 }
 
 EGLSurface CreateOffscreenSurface(const OffscreenDisplay& display, int width, int height)

@@ -21,8 +21,10 @@ struct OffscreenDisplay {
 // when there is none; a display that was initialised is then in `out` all
 // the same, so that the caller can terminate it.
 bool OpenOffscreenDisplay(OffscreenDisplay& out, std::string& problem);
-// A compatibility-profile context for the config, or EGL_NO_CONTEXT.
-EGLContext CreateOffscreenContext(const OffscreenDisplay& display);
+// A compatibility-profile context for the config, or EGL_NO_CONTEXT. With
+// share, it shares textures, buffers and sync objects with that context
+// (and can be made current on another thread without a surface).
+EGLContext CreateOffscreenContext(const OffscreenDisplay& display, EGLContext share = EGL_NO_CONTEXT);
 // A pbuffer of the given size (at least 1 x 1), or EGL_NO_SURFACE.
 EGLSurface CreateOffscreenSurface(const OffscreenDisplay& display, int width, int height);
 
@@ -39,6 +41,9 @@ public:
     const std::string& error() const { return error_; }
     int width() const { return width_; }
     int height() const { return height_; }
+    const OffscreenDisplay& display() const { return display_; }
+    EGLContext context() const { return context_; }
+    EGLSurface surface() const { return surface_; }
 
 private:
     OffscreenDisplay display_;

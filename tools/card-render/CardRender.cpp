@@ -273,7 +273,7 @@ int main(int argc, char** argv)
     VideoPipeline videoFrames;
     if (!videoPath.empty()) {
         if (!videoFile.Open(videoPath, &problem) || !video.Open(videoFile.TemporaryPath(), problem) ||
-            !videoFrames.Start(video, options.width, options.height, problem)) {
+            !videoFrames.Start(video, context, options.width, options.height, problem)) {
             card.Stop();
             return Fail(1, problem);
         }
@@ -327,19 +327,24 @@ int main(int argc, char** argv)
     auto loopStartedAt = std::chrono::steady_clock::now();
     const int64_t firstDrawn = FirstFrameWanted(options);
     for (int64_t frame = 1; frame <= lastFrame; ++frame) {
-        if (frame < firstDrawn)
+        const bool wantPng = Listed(options.frames, frame);
+        const bool wantGif = WantGifFrame(options, frame);
+        const bool wantVideo = !videoPath.empty() && frame >= options.videoFirst && frame <= options.videoLast;
+        if (frame < firstDrawn) {
             card.UpdateOnly();
-        else
+        } else if (wantVideo) {
+            // Into the video's own colour buffer, without waiting for the
+            // drawing to end: the video's reader waits for it.
+            if (!videoFrames.Begin(problem))
+                return failed(problem);
+            card.DrawFrame();
+        } else {
             card.RunFrame();
+        }
         if (frame == 1) {
             loopStartedAt = std::chrono::steady_clock::now();
             firstFrameSeconds = std::chrono::duration<double>(loopStartedAt - startedAt).count();
         }
-        const bool wantPng = Listed(options.frames, frame);
-        const bool wantGif = WantGifFrame(options, frame);
-        const bool wantVideo = !videoPath.empty() && frame >= options.videoFirst && frame <= options.videoLast;
-        if (wantVideo && !videoFrames.Add(problem))
-            return failed(problem);
         if (wantPng || wantGif) {
             RgbImage image = ReadColourBuffer(options.width, options.height);
             if (wantPng) {
@@ -351,6 +356,8 @@ int main(int argc, char** argv)
             if (wantGif && !animation.Add(GifImage(options, std::move(image)), gifFrameSeconds, problem))
                 return failed(problem);
         }
+        if (wantVideo && !videoFrames.Add(problem))
+            return failed(problem);
         if (!options.memoryAt.empty()) {
             const MemoryFigures figures = ReadMemoryFigures(card.card.scene);
             peakHeap = std::max(peakHeap, figures.heapInUseBytes);

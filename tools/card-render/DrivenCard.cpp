@@ -30,9 +30,14 @@ uint32_t DrivenCard::NextFrameTick() const
 
 void DrivenCard::RunFrame()
 {
-    RunCardFrame(card, NextFrameDelta(), NextFrameTick());
+    DrawFrame();
     // glFinish stands in for the buffer swap.
     glFinish();
+}
+
+void DrivenCard::DrawFrame()
+{
+    RunCardFrame(card, NextFrameDelta(), NextFrameTick());
     ++framesDone;
 }
 

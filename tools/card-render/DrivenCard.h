@@ -32,6 +32,9 @@ struct DrivenCard {
     // One frame as the program draws it: clear, update, draw, and wait for
     // the pixels (glFinish stands in for the buffer swap).
     void RunFrame();
+    // The same frame without the wait: the drawing may still be going on
+    // when this returns.
+    void DrawFrame();
     // Only the update of one frame, with the clock advanced (no drawing).
     void UpdateOnly();
 

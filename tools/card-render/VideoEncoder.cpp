@@ -218,7 +218,7 @@ bool VideoEncoder::Prepare(const std::string& name, const VideoSettings& setting
         // full-size run inside 250 MB. With one B-frame there is nothing for
         // the adaptive choice to weigh but "B or not", which it answers
         // "B" here anyway; b-adapt=0 skips the weighing (about a tenth of
-        // x264's time on this card, the same file).
+        // x264's time on this card, the same frames).
         av_opt_set(c->priv_data, "x264-params", "sliced-threads=1:rc-lookahead=3:bframes=1:b-adapt=0", 0);
     }
     code = avcodec_open2(c, encoder, nullptr);

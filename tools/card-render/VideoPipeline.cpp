@@ -1,51 +1,69 @@
-// The read-back, the colour conversion and the encoder side by side. On the
-// drawing thread a frame is read into a free pixel buffer object (BGRA, the
-// colour buffer's own layout, so the read is a plain copy), and the one read
-// the frame before is mapped and queued for the converter. The converter
-// works straight from the mapped buffer (OpenGL's bottom-up rows with a
-// negative stride), gives the buffer back at once, and queues the converted
-// frame for the coder. Frames go through both queues in the order they were
-// drawn; the encoder's two frames are taken in turn. Mapping, unmapping and
-// reuse stay on the drawing thread, which owns the context.
+// The drawing, the read-back and the encoder side by side. On the drawing
+// thread each frame of the clip is drawn into a free pbuffer of the
+// pipeline's, and a fence after its draws goes with it to the reader. The
+// reader, with a second context on the same display, makes that pbuffer
+// current, waits on that fence only (not on the frame being drawn after
+// it), copies the frame out (BGRA, the pbuffer's own layout, so a plain
+// copy), gives the pbuffer back at once, converts it straight from the copy
+// (OpenGL's bottom-up rows with a negative stride) and queues the converted
+// frame for the coder. A pbuffer is current on one thread at a time: the
+// drawing thread goes back to the program's own pbuffer after each frame,
+// the reader lets go of the frame's after reading it. Frames go through
+// both queues in the order they were drawn; the encoder's two frames are
+// taken in turn.
 //
-// GL state relied on: GL_PIXEL_PACK_BUFFER unbound outside these calls, so
-// every other glReadPixels (the PNG and GIF frames) still reads into memory.
+// The frames are drawn into pbuffers, not framebuffer objects, because
+// Mesa draws into a window's or pbuffer's colour buffer upside down
+// compared with a framebuffer object, which rounds a few edge pixels of a
+// frame differently; drawn this way, the clip's frames are the PNG frames.
 #define GL_GLEXT_PROTOTYPES 1
 #include "VideoPipeline.h"
 
 #include <GL/gl.h>
 #include <GL/glext.h>
 
+namespace {
+
+// How long one wait on a fence lasts before it is tried again (ns).
+constexpr GLuint64 FenceWait = 1000000000;
+
+} // namespace
+
 VideoPipeline::~VideoPipeline()
 {
     Abandon();
 }
 
-bool VideoPipeline::Start(VideoEncoder& encoder, int32_t width, int32_t height, std::string& problem)
+bool VideoPipeline::Start(VideoEncoder& encoder, const OffscreenGL& gl, int32_t width, int32_t height,
+                          std::string& problem)
 {
     Abandon();
     encoder_ = &encoder;
+    display_ = gl.display().display;
+    mainSurface_ = gl.surface();
+    mainContext_ = gl.context();
     width_ = width;
     height_ = height;
     rowBytes_ = size_t(width) * 4;
-    const size_t bytes = rowBytes_ * size_t(height);
-    slots_.assign(Buffers, Slot{});
-    while (glGetError() != GL_NO_ERROR) {
-    }
-    for (Slot& slot : slots_) {
-        glGenBuffers(1, &slot.buffer);
-        glBindBuffer(GL_PIXEL_PACK_BUFFER, slot.buffer);
-        glBufferData(GL_PIXEL_PACK_BUFFER, GLsizeiptr(bytes), nullptr, GL_STREAM_READ);
-    }
-    glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
-    if (glGetError() != GL_NO_ERROR) {
-        problem = "no room for the frames on their way to the encoder";
+    readerContext_ = CreateOffscreenContext(gl.display(), gl.context());
+    if (readerContext_ == EGL_NO_CONTEXT) {
+        problem = "no second OpenGL context to read the frames back with";
         Release();
         return false;
     }
+    slots_.assign(Buffers, Slot{});
+    for (Slot& slot : slots_) {
+        slot.surface = CreateOffscreenSurface(gl.display(), width, height);
+        if (slot.surface == EGL_NO_SURFACE) {
+            problem = "no room for the frames on their way to the encoder";
+            Release();
+            return false;
+        }
+    }
+    pixels_.assign(rowBytes_ * size_t(height), 0);
     added_ = 0;
-    reading_ = -1;
-    toConvert_.clear();
+    drawing_ = -1;
+    toRead_.clear();
     toCode_.clear();
     for (bool& taken : frameTaken_)
         taken = false;
@@ -55,7 +73,7 @@ bool VideoPipeline::Start(VideoEncoder& encoder, int32_t width, int32_t height, 
     discard_ = false;
     failed_ = false;
     problem_.clear();
-    converter_ = std::thread(&VideoPipeline::Convert, this);
+    reader_ = std::thread(&VideoPipeline::Read, this);
     coder_ = std::thread(&VideoPipeline::Code, this);
     return true;
 }
@@ -79,90 +97,99 @@ void VideoPipeline::Fail(const std::string& problem)
     changed_.notify_all();
 }
 
-// Waits until the converter has let go of the slot, and unmaps it.
-bool VideoPipeline::Reclaim(int index, std::string& problem)
+bool VideoPipeline::Begin(std::string& problem)
 {
+    if (!encoder_ || drawing_ >= 0) {
+        problem = "the video is not open";
+        return false;
+    }
+    const int index = int(added_ % Buffers);
     Slot& slot = slots_[size_t(index)];
     {
         std::unique_lock<std::mutex> hold(lock_);
-        changed_.wait(hold, [&] { return slot.use == Use::Free || slot.use == Use::Done || failed_; });
+        changed_.wait(hold, [&] { return slot.use == Use::Free || failed_; });
         if (failed_) {
             problem = problem_;
             return false;
         }
-        if (slot.use == Use::Free)
-            return true;
+        slot.use = Use::Drawing;
     }
-    glBindBuffer(GL_PIXEL_PACK_BUFFER, slot.buffer);
-    glUnmapBuffer(GL_PIXEL_PACK_BUFFER);
-    glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
-    std::lock_guard<std::mutex> hold(lock_);
-    slot.pixels = nullptr;
-    slot.use = Use::Free;
-    return true;
-}
-
-// Maps a slot that has been read into and queues it for the converter.
-bool VideoPipeline::HandOn(int index, std::string& problem)
-{
-    Slot& slot = slots_[size_t(index)];
-    glBindBuffer(GL_PIXEL_PACK_BUFFER, slot.buffer);
-    const void* pixels = glMapBuffer(GL_PIXEL_PACK_BUFFER, GL_READ_ONLY);
-    glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
-    if (!pixels) {
-        problem = "the frame could not be read back from OpenGL";
+    if (!eglMakeCurrent(display_, slot.surface, slot.surface, mainContext_)) {
+        std::lock_guard<std::mutex> hold(lock_);
+        slot.use = Use::Free;
+        problem = "the frame's pbuffer cannot be drawn into";
         return false;
     }
-    {
-        std::lock_guard<std::mutex> hold(lock_);
-        slot.pixels = static_cast<const uint8_t*>(pixels);
-        slot.use = Use::Queued;
-        toConvert_.push_back(index);
-    }
-    changed_.notify_all();
+    drawing_ = index;
     return true;
 }
 
 bool VideoPipeline::Add(std::string& problem)
 {
-    if (!encoder_) {
-        problem = "the video is not open";
+    if (drawing_ < 0) {
+        problem = "no frame of the video was begun";
         return false;
     }
-    if (Failed(problem))
+    Slot& slot = slots_[size_t(drawing_)];
+    GLsync drawn = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+    // Starts the drawing of this frame without waiting for it, and lets go
+    // of its pbuffer for the reader.
+    glFlush();
+    const bool back = eglMakeCurrent(display_, mainSurface_, mainSurface_, mainContext_) == EGL_TRUE;
+    if (!drawn || !back) {
+        problem = "the frame could not be read back from OpenGL";
         return false;
-    const int index = int(added_ % Buffers);
-    if (!Reclaim(index, problem))
-        return false;
-    Slot& slot = slots_[size_t(index)];
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glBindBuffer(GL_PIXEL_PACK_BUFFER, slot.buffer);
-    glReadPixels(0, 0, width_, height_, GL_BGRA, GL_UNSIGNED_BYTE, nullptr);
-    glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
-    slot.use = Use::Reading;
+    }
+    {
+        std::lock_guard<std::mutex> hold(lock_);
+        slot.drawn = drawn;
+        slot.use = Use::Queued;
+        toRead_.push_back(drawing_);
+    }
+    changed_.notify_all();
+    drawing_ = -1;
     ++added_;
-    const int previous = reading_;
-    reading_ = index;
-    return previous < 0 || HandOn(previous, problem);
+    return true;
 }
 
-void VideoPipeline::Convert()
+void VideoPipeline::Read()
 {
+    const uint8_t* top = pixels_.data() + rowBytes_ * size_t(height_ - 1);
     const ptrdiff_t stride = -ptrdiff_t(rowBytes_);
     std::unique_lock<std::mutex> hold(lock_);
     while (true) {
-        changed_.wait(hold, [&] { return !toConvert_.empty() || closing_; });
-        if (toConvert_.empty())
+        changed_.wait(hold, [&] { return !toRead_.empty() || closing_; });
+        if (toRead_.empty())
             break;
-        const int index = toConvert_.front();
-        toConvert_.pop_front();
+        const int index = toRead_.front();
+        toRead_.pop_front();
         Slot& slot = slots_[size_t(index)];
+        const bool wanted = !failed_ && !discard_;
+        hold.unlock();
+        bool ok = eglMakeCurrent(display_, slot.surface, slot.surface, readerContext_) == EGL_TRUE;
+        std::string problem = "the frame could not be read back from OpenGL";
+        if (ok) {
+            // The fence is deleted here whatever happens to the frame.
+            GLsync drawn = static_cast<GLsync>(slot.drawn);
+            slot.drawn = nullptr;
+            if (wanted) {
+                GLenum state = GL_TIMEOUT_EXPIRED;
+                while (state == GL_TIMEOUT_EXPIRED)
+                    state = glClientWaitSync(drawn, 0, FenceWait);
+                glPixelStorei(GL_PACK_ALIGNMENT, 1);
+                glReadPixels(0, 0, width_, height_, GL_BGRA, GL_UNSIGNED_BYTE, pixels_.data());
+                ok = state != GL_WAIT_FAILED && glGetError() == GL_NO_ERROR;
+            }
+            glDeleteSync(drawn);
+            ok = eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, readerContext_) == EGL_TRUE && ok;
+        }
+        hold.lock();
+        // The pbuffer is free again: the frame is in pixels_ now.
+        slot.use = Use::Free;
+        changed_.notify_all();
         const int into = nextFrame_;
         changed_.wait(hold, [&] { return !frameTaken_[into] || failed_ || discard_; });
-        bool ok = true;
-        std::string problem;
-        if (!failed_ && !discard_) {
-            const uint8_t* top = slot.pixels + rowBytes_ * size_t(height_ - 1);
+        if (ok && wanted && !failed_ && !discard_) {
             hold.unlock();
             ok = encoder_->Convert(into, top, stride, problem);
             hold.lock();
@@ -172,13 +199,15 @@ void VideoPipeline::Convert()
                 nextFrame_ = (into + 1) % VideoEncoder::Frames;
             }
         }
-        slot.use = Use::Done;
         if (!ok)
             Fail(problem);
         changed_.notify_all();
     }
     converted_ = true;
     changed_.notify_all();
+    hold.unlock();
+    eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+    eglReleaseThread();
 }
 
 void VideoPipeline::Code()
@@ -211,8 +240,8 @@ void VideoPipeline::StopThreads()
         closing_ = true;
     }
     changed_.notify_all();
-    if (converter_.joinable())
-        converter_.join();
+    if (reader_.joinable())
+        reader_.join();
     if (coder_.joinable())
         coder_.join();
 }
@@ -223,13 +252,14 @@ bool VideoPipeline::Finish(std::string& problem)
         problem = "the video is not open";
         return false;
     }
-    const bool handed = reading_ < 0 || HandOn(reading_, problem);
-    reading_ = -1;
+    const bool begun = drawing_ >= 0;
     StopThreads();
     VideoEncoder& encoder = *encoder_;
     Release();
-    if (!handed)
+    if (begun) {
+        problem = "a frame of the video was begun and never added";
         return false;
+    }
     if (failed_) {
         problem = problem_;
         return false;
@@ -249,18 +279,22 @@ void VideoPipeline::Abandon()
 
 void VideoPipeline::Release()
 {
-    if (slots_.empty())
-        return;
+    if (drawing_ >= 0)
+        eglMakeCurrent(display_, mainSurface_, mainSurface_, mainContext_);
+    drawing_ = -1;
     for (Slot& slot : slots_) {
-        if (slot.pixels) {
-            glBindBuffer(GL_PIXEL_PACK_BUFFER, slot.buffer);
-            glUnmapBuffer(GL_PIXEL_PACK_BUFFER);
-        }
-        if (slot.buffer)
-            glDeleteBuffers(1, &slot.buffer);
+        // Fences the reader never took (it stopped early).
+        if (slot.drawn)
+            glDeleteSync(static_cast<GLsync>(slot.drawn));
+        if (slot.surface != EGL_NO_SURFACE)
+            eglDestroySurface(display_, slot.surface);
     }
-    glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
     slots_.clear();
+    pixels_.clear();
+    pixels_.shrink_to_fit();
+    if (readerContext_ != EGL_NO_CONTEXT) {
+        eglDestroyContext(display_, readerContext_);
+        readerContext_ = EGL_NO_CONTEXT;
+    }
     encoder_ = nullptr;
-    reading_ = -1;
 }
