@@ -5,8 +5,9 @@
 //   look-ahead, one B-frame, a key frame every two seconds, the index at the
 //   front of the file so that playback can start before the download ends.
 //   Its threads share each frame (slices): threads that each code a frame
-//   of their own are faster, but every one holds frames of its own, about
-//   25 MB at 1920x1080, which would take a full-size run past 250 MB.
+//   of their own ran no faster beside the drawing, and every one holds
+//   frames of its own, about 15 MB at 1920x1080, which would take a
+//   full-size run past 250 MB.
 // - VP9: libvpx, "good" deadline at speed 5, CRF 32, row multithreading,
 //   no look-ahead.
 // - Both: EncoderThreadsHere() threads for the encoder, BT.709 limited
@@ -114,7 +115,6 @@ struct VideoEncoder::State {
     AVFrame* frames[VideoEncoder::Frames] = {};  // converted, to be coded
     AVPacket* packet = nullptr;
     int64_t framesAdded = 0;
-    int32_t threads = 1;
     bool headerWritten = false;
     bool converted[VideoEncoder::Frames] = {};  // holds a picture not yet sent
     bool vp9 = false;
@@ -185,8 +185,7 @@ bool VideoEncoder::Prepare(const std::string& name, const VideoSettings& setting
     c->time_base = AVRational{1, settings.framesPerSecond};
     c->framerate = AVRational{settings.framesPerSecond, 1};
     c->gop_size = 2 * settings.framesPerSecond;
-    state_->threads = settings.threads > 0 ? settings.threads : EncoderThreadsHere();
-    c->thread_count = state_->threads;
+    c->thread_count = EncoderThreadsHere();
     c->color_range = AVCOL_RANGE_MPEG;
     c->colorspace = AVCOL_SPC_BT709;
     c->color_primaries = AVCOL_PRI_BT709;
@@ -354,11 +353,6 @@ bool VideoEncoder::Encode(int from, std::string& problem)
         return false;
     }
     return true;
-}
-
-int32_t VideoEncoder::Threads() const
-{
-    return state_ ? state_->threads : 0;
 }
 
 bool VideoEncoder::Finish(std::string& problem)

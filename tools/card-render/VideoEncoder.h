@@ -19,12 +19,10 @@ struct VideoSettings {
     int32_t height = 1080;
     int32_t framesPerSecond = 60;
     VideoCodec codec = VideoCodec::H264;
-    int32_t threads = 0;  // 0: EncoderThreadsHere()
 };
 
-// The threads the encoder uses by default: one
-// per core this process may run on, at most MostEncoderThreads (past that
-// x264 gains little and holds a frame more per thread).
+// The threads the encoder uses: one per core this process may run on, at
+// most MostEncoderThreads (past that x264's slices gained nothing here).
 constexpr int32_t MostEncoderThreads = 8;
 int32_t EncoderThreadsHere();
 
@@ -57,7 +55,6 @@ public:
     // Codes the encoder's frame number from (converted, in the clip's
     // order), and writes what the encoder has ready.
     bool Encode(int from, std::string& problem);
-    int32_t Threads() const;
     // Drains the encoder and finishes the container. The file is complete
     // only after this returned true.
     bool Finish(std::string& problem);

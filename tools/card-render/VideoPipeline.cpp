@@ -107,16 +107,16 @@ bool VideoPipeline::Begin(std::string& problem)
     Slot& slot = slots_[size_t(index)];
     {
         std::unique_lock<std::mutex> hold(lock_);
-        changed_.wait(hold, [&] { return slot.use == Use::Free || failed_; });
+        changed_.wait(hold, [&] { return slot.free || failed_; });
         if (failed_) {
             problem = problem_;
             return false;
         }
-        slot.use = Use::Drawing;
+        slot.free = false;
     }
     if (!eglMakeCurrent(display_, slot.surface, slot.surface, mainContext_)) {
         std::lock_guard<std::mutex> hold(lock_);
-        slot.use = Use::Free;
+        slot.free = true;
         problem = "the frame's pbuffer cannot be drawn into";
         return false;
     }
@@ -130,20 +130,20 @@ bool VideoPipeline::Add(std::string& problem)
         problem = "no frame of the video was begun";
         return false;
     }
+    // The slot is not queued yet, so the fence can be stored without the
+    // lock (and on a failure here Release deletes it).
     Slot& slot = slots_[size_t(drawing_)];
-    GLsync drawn = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+    slot.drawn = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
     // Starts the drawing of this frame without waiting for it, and lets go
     // of its pbuffer for the reader.
     glFlush();
     const bool back = eglMakeCurrent(display_, mainSurface_, mainSurface_, mainContext_) == EGL_TRUE;
-    if (!drawn || !back) {
+    if (!slot.drawn || !back) {
         problem = "the frame could not be read back from OpenGL";
         return false;
     }
     {
         std::lock_guard<std::mutex> hold(lock_);
-        slot.drawn = drawn;
-        slot.use = Use::Queued;
         toRead_.push_back(drawing_);
     }
     changed_.notify_all();
@@ -185,7 +185,7 @@ void VideoPipeline::Read()
         }
         hold.lock();
         // The pbuffer is free again: the frame is in pixels_ now.
-        slot.use = Use::Free;
+        slot.free = true;
         changed_.notify_all();
         const int into = nextFrame_;
         changed_.wait(hold, [&] { return !frameTaken_[into] || failed_ || discard_; });

@@ -56,11 +56,10 @@ public:
     void Abandon();
 
 private:
-    enum class Use { Free, Drawing, Queued };
     struct Slot {
         EGLSurface surface = EGL_NO_SURFACE;
         void* drawn = nullptr;  // the fence after the frame's draws (a GLsync)
-        Use use = Use::Free;
+        bool free = true;  // neither drawn into nor waiting to be read
     };
 
     VideoEncoder* encoder_ = nullptr;
