@@ -273,7 +273,7 @@ int main(int argc, char** argv)
     VideoPipeline videoFrames;
     if (!videoPath.empty()) {
         if (!videoFile.Open(videoPath, &problem) || !video.Open(videoFile.TemporaryPath(), problem) ||
-            !videoFrames.Start(video, context, options.width, options.height, problem)) {
+            !videoFrames.Start(video, context, problem)) {
             card.Stop();
             return Fail(1, problem);
         }

@@ -34,17 +34,16 @@ VideoPipeline::~VideoPipeline()
     Abandon();
 }
 
-bool VideoPipeline::Start(VideoEncoder& encoder, const OffscreenGL& gl, int32_t width, int32_t height,
-                          std::string& problem)
+bool VideoPipeline::Start(VideoEncoder& encoder, const OffscreenGL& gl, std::string& problem)
 {
     Abandon();
     encoder_ = &encoder;
     display_ = gl.display().display;
     mainSurface_ = gl.surface();
     mainContext_ = gl.context();
-    width_ = width;
-    height_ = height;
-    rowBytes_ = size_t(width) * 4;
+    width_ = gl.width();
+    height_ = gl.height();
+    rowBytes_ = size_t(width_) * 4;
     readerContext_ = CreateOffscreenContext(gl.display(), gl.context());
     if (readerContext_ == EGL_NO_CONTEXT) {
         problem = "no second OpenGL context to read the frames back with";
@@ -53,14 +52,14 @@ bool VideoPipeline::Start(VideoEncoder& encoder, const OffscreenGL& gl, int32_t 
     }
     slots_.assign(Buffers, Slot{});
     for (Slot& slot : slots_) {
-        slot.surface = CreateOffscreenSurface(gl.display(), width, height);
+        slot.surface = CreateOffscreenSurface(gl.display(), width_, height_);
         if (slot.surface == EGL_NO_SURFACE) {
             problem = "no room for the frames on their way to the encoder";
             Release();
             return false;
         }
     }
-    pixels_.assign(rowBytes_ * size_t(height), 0);
+    pixels_.assign(rowBytes_ * size_t(height_), 0);
     added_ = 0;
     drawing_ = -1;
     toRead_.clear();
@@ -75,15 +74,6 @@ bool VideoPipeline::Start(VideoEncoder& encoder, const OffscreenGL& gl, int32_t 
     problem_.clear();
     reader_ = std::thread(&VideoPipeline::Read, this);
     coder_ = std::thread(&VideoPipeline::Code, this);
-    return true;
-}
-
-bool VideoPipeline::Failed(std::string& problem)
-{
-    std::lock_guard<std::mutex> hold(lock_);
-    if (!failed_)
-        return false;
-    problem = problem_;
     return true;
 }
 

@@ -3,8 +3,9 @@
 // pbuffers of the pipeline's own (drawn exactly as into the program's own
 // pbuffer, to the bit), and a thread with a second context waits for that
 // frame's drawing to end, reads it back, converts its colours into one of
-// the encoder's two frames and hands it to a third thread, which codes it. So the drawing of the next frame, the read-back and conversion of
-// this one and the coding of the one before overlap, and the drawing waits
+// the encoder's two frames and hands it to a third thread, which codes it.
+// So the drawing of the next frame, the read-back and conversion of this
+// one and the coding of the one before overlap, and the drawing waits
 // only when every buffer is taken. The buffers bound the memory: a few
 // frames, however long the clip.
 //
@@ -38,8 +39,8 @@ public:
     VideoPipeline(const VideoPipeline&) = delete;
     VideoPipeline& operator=(const VideoPipeline&) = delete;
 
-    // Needs gl's context current. encoder is open, for frames of this size.
-    bool Start(VideoEncoder& encoder, const OffscreenGL& gl, int32_t width, int32_t height, std::string& problem);
+    // Needs gl's context current. encoder is open, for frames of gl's size.
+    bool Start(VideoEncoder& encoder, const OffscreenGL& gl, std::string& problem);
     // The next draws go into the clip's next frame (a pbuffer of the
     // pipeline's, made current once it is free; the same size as gl's).
     // False once the encoder has failed, with its reason.
@@ -92,7 +93,6 @@ private:
     void Read();
     void Code();
     void Fail(const std::string& problem);
-    bool Failed(std::string& problem);
     void StopThreads();
     void Release();
 };

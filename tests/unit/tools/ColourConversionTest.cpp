@@ -154,19 +154,16 @@ TEST(ColourConversion, ChromaIsTheMeanOfEachBlock)
     // Every block of the picture half red and half black, split one way in
     // the first steps and the other way in the remainder: Cb and Cr of a
     // half-strength red, and each pixel's own luma.
+    auto red = [](int32_t x, int32_t y) { return x < 16 ? x % 2 == 0 : y % 2 == 0; };
     BottomUpPicture picture(Width, Height);
     for (int32_t y = 0; y < Height; ++y)
-        for (int32_t x = 0; x < Width; ++x) {
-            const bool red = x < 16 ? (x % 2 == 0) : (y % 2 == 0);
-            picture.Set(x, y, red ? Rgb{255, 0, 0} : Rgb{0, 0, 0});
-        }
+        for (int32_t x = 0; x < Width; ++x)
+            picture.Set(x, y, red(x, y) ? Rgb{255, 0, 0} : Rgb{0, 0, 0});
     Planes out(Width, Height);
     ConvertBgraToYuv420(picture.Top(), picture.Stride(), Width, Height, out.View());
     for (int32_t y = 0; y < Height; ++y)
-        for (int32_t x = 0; x < Width; ++x) {
-            const bool red = x < 16 ? (x % 2 == 0) : (y % 2 == 0);
-            ASSERT_EQ(out.Y(x, y), red ? 63 : 16) << x << "," << y;
-        }
+        for (int32_t x = 0; x < Width; ++x)
+            ASSERT_EQ(out.Y(x, y), red(x, y) ? 63 : 16) << x << "," << y;
     for (int32_t y = 0; y < Height / 2; ++y)
         for (int32_t x = 0; x < Width / 2; ++x) {
             ASSERT_EQ(out.U(x, y), 115) << x << "," << y;
