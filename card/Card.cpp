@@ -7,6 +7,7 @@
 #include "CardPictures.h"
 #include "CardView.h"
 #include "Greeting.h"
+#include "GreetingTitle.h"
 
 namespace {
 
@@ -41,6 +42,9 @@ bool StartCard(Card& card, const std::string& pictureFolder, std::string& proble
         DeleteTextureSet(card.textures);
         return false;
     }
+    card.greetingTitle.clear();
+    if (card.textures.greeting != 0)
+        card.greetingTitle = ReadGreetingTitle(PicturePath(pictureFolder, GreetingTextFile, separator));
     InitScene(card.scene);
     card.started = true;
     return true;

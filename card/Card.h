@@ -38,6 +38,9 @@ struct Card {
     float secondsShown = 0.0f;
     // The frustum's width as a share of the card's own (SetCardViewWidth).
     double viewWidth = 1.0;
+    // The greeting's text as a title (UTF-8), for the shell's window: "" when
+    // the card has no greeting or its text cannot be a title.
+    std::string greetingTitle;
     bool started = false;
 };
 
@@ -47,7 +50,8 @@ struct Card {
 // builds the scene. False when any picture cannot be used: `problems` then
 // names every bad file, one sentence a line, and nothing stays uploaded.
 // Picture paths are joined with `separator`, the shell's platform's own, so
-// that a path shown to the person is written one way.
+// that a path shown to the person is written one way. A card with a
+// greeting takes its title from Greeting.txt beside it (GreetingTitle.h).
 bool StartCard(Card& card, const std::string& pictureFolder, std::string& problems, char separator = '/');
 
 // The width of the view's frustum as a share of the card's own square one,

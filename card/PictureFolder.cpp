@@ -34,11 +34,22 @@ std::string Resolve(std::string folder, const std::string& relative, char separa
     return Join(folder, rest, separator);
 }
 
+// A folder with any of the pictures every card has, good or bad: the card's
+// own folder. One with none of them belongs to something else.
+bool HoldsCardPictures(const std::string& folder, char separator, const FolderLookup& lookup)
+{
+    if (!lookup.isFolder(folder))
+        return false;
+    for (const CardPicture& picture : CardPictures)
+        if (!picture.optional && lookup.exists(Join(folder, picture.file, separator)))
+            return true;
+    return false;
+}
+
 } // namespace
 
 PictureFolderChoice ChoosePictureFolder(const std::string& workingDirectory, const std::string& programPath,
-                                        const std::string& installedFolder,
-                                        const std::function<bool(const std::string&)>& isFolder)
+                                        const std::string& installedFolder, const FolderLookup& lookup)
 {
     PictureFolderChoice choice;
     const size_t last = programPath.find_last_of("/\\");
@@ -47,7 +58,7 @@ PictureFolderChoice ChoosePictureFolder(const std::string& workingDirectory, con
     // As always: Data relative to the working directory, named relatively so
     // that a bad picture is reported as Data/<name>.
     choice.tried.push_back(Join(workingDirectory, "Data", separator));
-    if (isFolder("Data")) {
+    if (HoldsCardPictures("Data", separator, lookup)) {
         choice.folder = "Data";
         return choice;
     }
@@ -64,11 +75,24 @@ PictureFolderChoice ChoosePictureFolder(const std::string& workingDirectory, con
         if (seen)
             continue;
         choice.tried.push_back(folder);
-        if (isFolder(folder)) {
+        if (HoldsCardPictures(folder, separator, lookup)) {
             choice.folder = folder;
             return choice;
         }
     }
+    return choice;
+}
+
+PictureFolderChoice ChooseCardFolder(const std::string& cardFolder, const std::string& workingDirectory,
+                                     const FolderLookup& lookup)
+{
+    PictureFolderChoice choice;
+    const std::string folder = Join(!cardFolder.empty() && cardFolder[0] == '/' ? cardFolder
+                                                                                  : Join(workingDirectory, cardFolder, '/'),
+                                    "Data", '/');
+    choice.tried.push_back(folder);
+    if (HoldsCardPictures(folder, '/', lookup))
+        choice.folder = folder;
     return choice;
 }
 

@@ -12,6 +12,8 @@
 
 #include <fcntl.h>
 #include <io.h>
+
+#include "Utf16.h"
 #else
 #include <fcntl.h>
 #include <unistd.h>
@@ -77,15 +79,36 @@ const char* HandleKindName(DWORD type)
 
 } // namespace
 
+bool IsFolderPath(const std::string& path)
+{
+    const DWORD attributes = GetFileAttributesW(Utf16FromUtf8(path).c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+bool AnythingAtPath(const std::string& path)
+{
+    if (GetFileAttributesW(Utf16FromUtf8(path).c_str()) != INVALID_FILE_ATTRIBUTES)
+        return true;
+    return ErrnoOf(GetLastError()) != ENOENT;
+}
+
 // Through Windows itself rather than the C library's stat, which reports
 // anything it cannot look at (a named pipe, a file it may not open) as
-// missing. A folder is told by its attributes; anything else is opened, for
-// reading only and without waiting, and kept only when it is a disk file.
-ReadableFile OpenReadableFile(const char* path)
+// missing, and with the wide calls, since the path is UTF-8 and need not fit
+// the system's code page. A folder is told by its attributes; anything else
+// is opened, for reading only and without waiting, and kept only when it is
+// a disk file. A link (any reparse point) is told by its attributes too, and
+// when links are refused the open takes the link itself, never its target.
+ReadableFile OpenReadableFile(const char* path, FileLinks links)
 {
     ReadableFile result;
+    const std::wstring widePath = Utf16FromUtf8(path);
     WIN32_FILE_ATTRIBUTE_DATA attributes;
-    if (GetFileAttributesExA(path, GetFileExInfoStandard, &attributes)) {
+    if (GetFileAttributesExW(widePath.c_str(), GetFileExInfoStandard, &attributes)) {
+        if (links == FileLinks::Refuse && (attributes.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+            result.kind = "a symbolic link";
+            return result;
+        }
         if (attributes.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
             result.kind = "a folder";
             return result;
@@ -98,8 +121,8 @@ ReadableFile OpenReadableFile(const char* path)
         }
         // Otherwise the open below finds out what it is.
     }
-    HANDLE handle = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
-                                nullptr);
+    const DWORD flags = links == FileLinks::Refuse ? FILE_FLAG_OPEN_REPARSE_POINT : FILE_ATTRIBUTE_NORMAL;
+    HANDLE handle = CreateFileW(widePath.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, flags, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
         const DWORD error = GetLastError();
         if (error == ERROR_PIPE_BUSY)
@@ -125,6 +148,11 @@ ReadableFile OpenReadableFile(const char* path)
         CloseHandle(handle);
         return result;
     }
+    if (links == FileLinks::Refuse && (information.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+        result.kind = "a symbolic link";
+        CloseHandle(handle);
+        return result;
+    }
     const int descriptor = _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_RDONLY | _O_BINARY);
     if (descriptor < 0) {
         result.error = errno ? errno : EMFILE;
@@ -144,22 +172,43 @@ ReadableFile OpenReadableFile(const char* path)
 
 #else
 
-ReadableFile OpenReadableFile(const char* path)
+bool IsFolderPath(const std::string& path)
+{
+    struct stat status;
+    return stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+}
+
+bool AnythingAtPath(const std::string& path)
+{
+    struct stat status;
+    return lstat(path.c_str(), &status) == 0 || errno != ENOENT;
+}
+
+ReadableFile OpenReadableFile(const char* path, FileLinks links)
 {
     ReadableFile result;
+    const bool refuseLinks = links == FileLinks::Refuse;
     struct stat status;
-    if (stat(path, &status) != 0) {
+    if ((refuseLinks ? lstat(path, &status) : stat(path, &status)) != 0) {
         result.error = errno;
+        return result;
+    }
+    if (refuseLinks && S_ISLNK(status.st_mode)) {
+        result.kind = "a symbolic link";
         return result;
     }
     if (!S_ISREG(status.st_mode)) {
         result.kind = FileKindName(status.st_mode);
         return result;
     }
-    // Non-blocking, in case the name was swapped for a named pipe since.
-    const int fd = open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    // Non-blocking, in case the name was swapped for a named pipe since, and
+    // not through a link put in its place since, when links are refused.
+    const int fd = open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | (refuseLinks ? O_NOFOLLOW : 0));
     if (fd < 0) {
-        result.error = errno;
+        if (refuseLinks && errno == ELOOP)
+            result.kind = "a symbolic link";
+        else
+            result.error = errno;
         return result;
     }
     if (fstat(fd, &status) != 0) {

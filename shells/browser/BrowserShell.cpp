@@ -16,7 +16,6 @@
 #include <emscripten/emscripten.h>
 #include <emscripten/eventloop.h>
 #include <emscripten/html5.h>
-#include <sys/stat.h>
 
 #include <cstring>
 #include <string>
@@ -25,6 +24,7 @@
 #include "Gl11Context.h"
 #include "Page.h"
 #include "PictureFolder.h"
+#include "RegularFile.h"
 
 namespace {
 
@@ -105,12 +105,6 @@ void MoveOn(StillReason reason)
     Shell.stoodStillTicks += Shell.clock.tickCount() - Shell.stillSinceTick;
 }
 
-bool IsFolder(const std::string& path)
-{
-    struct stat status;
-    return stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
-}
-
 // The Windows card's message for a start-up that cannot bind OpenGL.
 std::string OpenGLProblem(const char* failedStep, const char* reason)
 {
@@ -154,7 +148,7 @@ bool StartUp(std::string& problem)
 
     // A picture that cannot be read is never drawn with: one message names
     // every bad file.
-    const PictureFolderChoice choice = ChoosePictureFolder(WorkingDirectory, "", "", IsFolder);
+    const PictureFolderChoice choice = ChoosePictureFolder(WorkingDirectory, "", "", {IsFolderPath, AnythingAtPath});
     std::string loadProblems;
     if (choice.folder.empty() || !StartCard(Shell.card, choice.folder, loadProblems)) {
         problem = PictureFolderProblems(choice, loadProblems);

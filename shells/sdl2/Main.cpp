@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string>
 
+#include "RegularFile.h"
 #include "Shell.h"
 
 #ifndef CARD_VERSION
@@ -18,17 +19,19 @@
 namespace {
 
 const char* const Help =
-    "Usage: newyear-card [--help | --version]\n"
+    "Usage: newyear-card [FOLDER | --help | --version]\n"
     "\n"
     "Plays the full-screen New Year card until Escape is pressed (SIGTERM,\n"
-    "SIGINT and SIGHUP end it the same way). The four pictures are read from\n"
-    "Data/ in the working directory; when there is no Data/ folder there,\n"
-    "from Data/ next to the program, then from ../share/newyear-card/Data\n"
-    "beside the program's folder. It needs an X11 or Wayland display, unless\n"
-    "SDL_VIDEODRIVER names another video driver.\n"
+    "SIGINT and SIGHUP end it the same way). With FOLDER, it plays the card of\n"
+    "that folder: the pictures in FOLDER/Data. Without it, the pictures are\n"
+    "read from Data/ in the working directory; when there is no Data/ folder\n"
+    "with the card's pictures there, from Data/ next to the program, then\n"
+    "from ../share/newyear-card/Data beside the program's folder. It needs an\n"
+    "X11 or Wayland display, unless SDL_VIDEODRIVER names another video\n"
+    "driver.\n"
     "\n"
-    "  --help     show this text and end\n"
-    "  --version  show the version and end\n";
+    "  -h, --help  show this text and end\n"
+    "  --version   show the version and end\n";
 
 // Everything that has to be in place before the first frame. False when
 // the card cannot start; the box saying why has been shown then.
@@ -39,10 +42,13 @@ bool StartUp(ShellState& shell)
     // A picture that cannot be read is never drawn with: one box says what
     // is wrong with every file, and where the pictures were looked for.
     std::string problems;
-    if (!StartCardFromPictureFolder(shell.card, problems)) {
+    if (!StartCardFromPictureFolder(shell.card, shell.cardFolder, problems)) {
         ShowErrorBox(problems);
         return false;
     }
+    // The sender's greeting names the window, as it names the page.
+    if (!shell.card.greetingTitle.empty())
+        SDL_SetWindowTitle(shell.window, shell.card.greetingTitle.c_str());
     SDL_ShowCursor(SDL_DISABLE);
     StartBurstClock(shell.card, static_cast<uint32_t>(SDL_GetTicks64()));
     shell.counterFrequency = static_cast<int64_t>(SDL_GetPerformanceFrequency());
@@ -66,10 +72,12 @@ void TearDown(ShellState& shell)
 
 int main(int argc, char** argv)
 {
-    // Asking what the program is never takes over the screen; anything else
-    // on the command line is refused before anything starts.
+    // Asking what the program is never takes over the screen; an unknown
+    // option, a second folder or a folder that is not there is refused
+    // before anything starts.
+    std::string cardFolder;
     for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--help") == 0) {
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
             std::fputs(Help, stdout);
             return 0;
         }
@@ -77,8 +85,21 @@ int main(int argc, char** argv)
             std::printf("newyear-card %s\n", CARD_VERSION);
             return 0;
         }
-        std::fprintf(stderr, "newyear-card: unknown option '%s' (--help lists the options)\n", argv[i]);
-        return 2;
+        if (argv[i][0] == '-' || argv[i][0] == '\0') {
+            std::fprintf(stderr, "newyear-card: unknown option '%s' (--help lists the options)\n", argv[i]);
+            return 2;
+        }
+        if (!cardFolder.empty()) {
+            std::fprintf(stderr, "newyear-card: one card folder at a time, not '%s' as well (--help says more)\n",
+                         argv[i]);
+            return 2;
+        }
+        if (!IsFolderPath(argv[i])) {
+            std::fprintf(stderr, "newyear-card: '%s' is not a folder (--help says how to name a card folder)\n",
+                         argv[i]);
+            return 2;
+        }
+        cardFolder = argv[i];
     }
 
     CatchEndSignals();
@@ -91,6 +112,7 @@ int main(int argc, char** argv)
     }
 
     ShellState& shell = TheShell;
+    shell.cardFolder = cardFolder;
     if (StartUp(shell)) {
         // Each frame advances the scene by the time the one before took,
         // from swap to swap.

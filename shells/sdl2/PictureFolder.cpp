@@ -1,13 +1,14 @@
 // Where the program stands and where it is, for the choice of the picture
-// folder (card/PictureFolder.h), and the card started from that folder.
+// folder (card/PictureFolder.h), or the card folder named on the command
+// line, and the card started from that folder.
 #include "Shell.h"
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 
 #include "PictureFolder.h"
+#include "RegularFile.h"
 
 #ifndef CARD_INSTALLED_PICTURES
 #error "CARD_INSTALLED_PICTURES must name the installed picture folder relative to the program (or be empty)"
@@ -45,18 +46,14 @@ std::string ProgramPath()
     return {};
 }
 
-bool IsFolder(const std::string& path)
-{
-    struct stat status;
-    return stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
-}
-
 } // namespace
 
-bool StartCardFromPictureFolder(Card& card, std::string& problems)
+bool StartCardFromPictureFolder(Card& card, const std::string& cardFolder, std::string& problems)
 {
+    const FolderLookup lookup = {IsFolderPath, AnythingAtPath};
     const PictureFolderChoice choice =
-        ChoosePictureFolder(WorkingDirectory(), ProgramPath(), CARD_INSTALLED_PICTURES, IsFolder);
+        cardFolder.empty() ? ChoosePictureFolder(WorkingDirectory(), ProgramPath(), CARD_INSTALLED_PICTURES, lookup)
+                           : ChooseCardFolder(cardFolder, WorkingDirectory(), lookup);
     std::string loadProblems;
     if (!choice.folder.empty() && StartCard(card, choice.folder, loadProblems))
         return true;

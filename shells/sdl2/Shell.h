@@ -16,6 +16,8 @@ typedef void* SDL_GLContext;
 extern const char* const WindowTitle; // "Happy New Year, Tarmoven!!! :)"
 
 struct ShellState {
+    // The card folder named on the command line ("" for none).
+    std::string cardFolder;
     SDL_Window* window = nullptr;
     SDL_GLContext context = nullptr;
     // The card the window shows, from start-up to teardown.
@@ -48,10 +50,12 @@ bool StartVideo(std::string& problem);
 bool OpenCardWindow(ShellState& shell);
 void CloseCardWindow(ShellState& shell);
 
-// Picks the picture folder (working directory, the program's own path) and
-// starts the card from it; false, with every problem and the folders looked
-// in, when there is nothing to draw with.
-bool StartCardFromPictureFolder(Card& card, std::string& problems);
+// Picks the picture folder (working directory, the program's own path), or
+// takes cardFolder's Data/ when a card folder was named, and starts the card
+// from it; false, with every problem and the folders looked in, when there
+// is nothing to draw with.
+bool StartCardFromPictureFolder(Card& card, const std::string& cardFolder, std::string& problems);
+
 
 // The text on standard error as "Error: text", then one box titled "Error",
 // shown in a child process of its own group: an end signal closes it at

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "Shell.h"
+#include "Utf16.h"
 
 namespace {
 
@@ -17,17 +18,18 @@ bool RefuseOpenGL(const char* failedStep)
     std::string text = "The card cannot start OpenGL on this display: ";
     text += failedStep;
     text += '.';
-    char reason[512] = {};
-    if (error != 0 && FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error, 0,
-                                     reason, sizeof reason, nullptr) > 0) {
-        std::string said = reason;
+    wchar_t reason[512] = {};
+    const DWORD length = error == 0 ? 0
+                                    : FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+                                                     error, 0, reason, sizeof reason / sizeof reason[0], nullptr);
+    if (length > 0) {
+        std::string said = Utf8FromUtf16(reason, length);
         while (!said.empty() && (said.back() == '\n' || said.back() == '\r' || said.back() == ' '))
             said.pop_back();
         if (!said.empty())
             text += "\nReason: " + said;
     }
-    MessageBoxA(nullptr, text.c_str(), "Error", MB_OK);
-    TheShell.StartupProblemShown = true;
+    ShowErrorBox(text);
     return false;
 }
 
@@ -55,6 +57,13 @@ LRESULT RefuseWindow()
 }
 
 } // namespace
+
+void ShowErrorBox(const std::string& text)
+{
+    const std::wstring wide = Utf16FromUtf8(text);
+    MessageBoxW(nullptr, wide.c_str(), L"Error", MB_OK);
+    TheShell.StartupProblemShown = true;
+}
 
 bool SetupPixelFormat(HDC deviceContext)
 {
@@ -101,9 +110,16 @@ LRESULT StartUp(HWND window)
     // the pictures were looked for, and refuse the window.
     std::string problems;
     if (!StartCardFromPictureFolder(shell.card, problems)) {
-        MessageBoxA(nullptr, problems.c_str(), "Error", MB_OK);
-        shell.StartupProblemShown = true;
+        ShowErrorBox(problems);
         return RefuseWindow();
+    }
+    // The sender's greeting names the window, as it names the page. Set in
+    // UTF-16 by the default handling itself: the window's procedure is an
+    // ANSI one, so SetWindowTextW would pass the text through the system's
+    // code page on its way and lose every letter outside it.
+    if (!shell.card.greetingTitle.empty()) {
+        const std::wstring title = Utf16FromUtf8(shell.card.greetingTitle);
+        DefWindowProcW(window, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(title.c_str()));
     }
 
     // A 0 ms delay is below the 1 ms Windows accepts: this gives 0 and no timer runs.

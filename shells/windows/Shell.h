@@ -51,6 +51,11 @@ LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
 // problem and the folders looked in, when there is nothing to draw with.
 bool StartCardFromPictureFolder(Card& card, std::string& problems);
 
+// The one box of a start-up that cannot go on, captioned "Error", with the
+// text (UTF-8: it names paths in any language) in Unicode; it is noted in
+// TheShell.StartupProblemShown.
+void ShowErrorBox(const std::string& text);
+
 // Chooses and sets the window's pixel format; false once a step has failed
 // and the box saying so has been shown.
 bool SetupPixelFormat(HDC deviceContext);

@@ -11,9 +11,9 @@
 #include <filesystem>
 #include <system_error>
 
-#include <sys/stat.h>
 
 #include "PictureFolder.h"
+#include "RegularFile.h"
 #include "VideoEncoder.h"
 
 namespace {
@@ -141,12 +141,6 @@ bool EndsWithGif(const std::string& path)
     for (char& c : ending)
         c = char(std::tolower(static_cast<unsigned char>(c)));
     return ending == ".gif";
-}
-
-bool IsFolder(const std::string& path)
-{
-    struct stat status;
-    return stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
 }
 
 } // namespace
@@ -324,12 +318,12 @@ bool ChooseDataFolder(RenderOptions& options, const std::string& workingDirector
     if (options.dataGiven)
         return true;
     const PictureFolderChoice choice =
-        ChoosePictureFolder(workingDirectory, programPath, installedFromProgram, IsFolder);
+        ChoosePictureFolder(workingDirectory, programPath, installedFromProgram, {IsFolderPath, AnythingAtPath});
     if (!choice.folder.empty()) {
         options.dataFolder = choice.folder;
         return true;
     }
-    problem = "no picture folder: there is no Data folder in " +
+    problem = "no picture folder: there is no Data folder with the card's pictures in " +
               (workingDirectory.empty() ? std::string(".") : workingDirectory);
     // The folders looked in after the working directory's: beside the
     // program, then where an installed card keeps its pictures.

@@ -1,8 +1,10 @@
 // Which folder the card reads its pictures from, for the places a card is
-// started from: the working directory's Data/ whenever it exists, otherwise
-// Data/ beside the program, then the installed folder; every folder looked
-// at named with its absolute path, on Linux and on Windows paths; and each
-// picture's path written with the one separator its platform uses.
+// started from: the working directory's Data/ whenever it holds any of the
+// card's pictures, otherwise Data/ beside the program, then the installed
+// folder, passing over a Data/ folder of something else; every folder
+// looked at named with its absolute path, on Linux and on Windows paths; a
+// card folder named by the person; and each picture's path written with
+// the one separator its platform uses.
 #include <gtest/gtest.h>
 
 #include <set>
@@ -19,10 +21,31 @@ struct FolderCase {
     const char* workingDirectory;
     const char* programPath;
     const char* installedFolder;
-    std::set<std::string> folders; // what exists ("Data" is the working directory's)
+    std::set<std::string> folders; // folders with a picture of the card ("Data" is the working directory's)
     const char* chosen;
     std::vector<std::string> tried;
+    std::set<std::string> otherFolders = {}; // folders that hold none of the card's pictures
 };
+
+// A folder of the card holds Star3.tex alone: any one of its pictures, good
+// or bad, makes it the card's.
+FolderLookup LookupOf(const std::set<std::string>& folders, const std::set<std::string>& otherFolders,
+                      std::vector<std::string>* asked = nullptr)
+{
+    return {[=](const std::string& path) {
+                if (asked)
+                    asked->push_back(path);
+                return folders.count(path) != 0 || otherFolders.count(path) != 0;
+            },
+            [=](const std::string& path) {
+                for (const std::string& folder : folders)
+                    for (const char* separator : {"/", "\\"})
+                        if (path == folder + separator + "Star3.tex")
+                            return true;
+                // Whatever the other folders hold, it is none of the pictures.
+                return false;
+            }};
+}
 
 const FolderCase FolderCases[] = {
     {"WorkingDirectoryFirstEvenWhenTheOthersExist", "/home/ann/card", "/usr/bin/newyear-card",
@@ -44,23 +67,61 @@ const FolderCase FolderCases[] = {
      {"C:\\Cards\\Data"}, "C:\\Cards\\Data", {"C:\\Users\\ann\\Data", "C:\\Cards\\Data"}},
     {"WindowsDriveRootAsWorkingDirectory", "C:\\", "D:\\newyear-card.exe", "", {}, "",
      {"C:\\Data", "D:\\Data"}},
+    {"AnUnrelatedDataFolderInTheWorkingDirectoryIsPassedOver", "/home/ann", "/usr/bin/newyear-card",
+     "../share/newyear-card/Data", {"/usr/share/newyear-card/Data"}, "/usr/share/newyear-card/Data",
+     {"/home/ann/Data", "/usr/bin/Data", "/usr/share/newyear-card/Data"}, {"Data"}},
+    {"UnrelatedDataFoldersEverywhereAreAllNamed", "/home/ann", "/opt/card/bin/newyear-card",
+     "../share/newyear-card/Data", {}, "",
+     {"/home/ann/Data", "/opt/card/bin/Data", "/opt/card/share/newyear-card/Data"},
+     {"Data", "/opt/card/bin/Data", "/opt/card/share/newyear-card/Data"}},
+    {"WindowsUnrelatedDataInTheStartInFolder", "C:\\Users\\ann", "C:\\Cards\\newyear-card.exe", "",
+     {"C:\\Cards\\Data"}, "C:\\Cards\\Data", {"C:\\Users\\ann\\Data", "C:\\Cards\\Data"}, {"Data"}},
 };
 
-TEST(PictureFolder, ChoosesTheFirstFolderThatExistsAndNamesEveryFolderLookedAt)
+TEST(PictureFolder, ChoosesTheFirstFolderWithThePicturesAndNamesEveryFolderLookedAt)
 {
     for (const FolderCase& c : FolderCases) {
         SCOPED_TRACE(c.name);
         std::vector<std::string> asked;
-        const PictureFolderChoice choice = ChoosePictureFolder(
-            c.workingDirectory, c.programPath, c.installedFolder, [&](const std::string& path) {
-                asked.push_back(path);
-                return c.folders.count(path) != 0;
-            });
+        const PictureFolderChoice choice = ChoosePictureFolder(c.workingDirectory, c.programPath, c.installedFolder,
+                                                               LookupOf(c.folders, c.otherFolders, &asked));
         EXPECT_EQ(choice.folder, c.chosen);
         EXPECT_EQ(choice.tried, c.tried);
-        // A folder is used as soon as it exists: nothing after it is looked at.
+        // A folder is used as soon as it holds a picture: nothing after it is looked at.
         EXPECT_EQ(asked.size(), c.tried.size());
     }
+}
+
+TEST(PictureFolder, ANamedCardFolderGivesItsDataFolderAlone)
+{
+    struct CardFolderCase {
+        const char* cardFolder;
+        std::set<std::string> folders;
+        const char* chosen;
+        const char* tried;
+    };
+    const CardFolderCase cases[] = {
+        {"my-card", {"/home/ann/my-card/Data"}, "/home/ann/my-card/Data", "/home/ann/my-card/Data"},
+        {"/srv/cards/anna/", {"/srv/cards/anna/Data"}, "/srv/cards/anna/Data", "/srv/cards/anna/Data"},
+        // Never the pictures of another folder, even where there are some.
+        {"empty-card", {"Data", "/home/ann/Data"}, "", "/home/ann/empty-card/Data"},
+    };
+    for (const CardFolderCase& c : cases) {
+        SCOPED_TRACE(c.cardFolder);
+        const PictureFolderChoice choice =
+            ChooseCardFolder(c.cardFolder, "/home/ann", LookupOf(c.folders, {"/home/ann/empty-card/Data"}));
+        EXPECT_EQ(choice.folder, c.chosen);
+        EXPECT_EQ(choice.tried, std::vector<std::string>{c.tried});
+    }
+}
+
+TEST(PictureFolder, TheMessageForNoFolderListsEveryFolderLookedIn)
+{
+    PictureFolderChoice choice;
+    choice.tried = {"/home/ann/Data", "/usr/bin/Data", "/usr/share/newyear-card/Data"};
+    EXPECT_EQ(PictureFolderProblems(choice, ""),
+              "There is no Data folder with the card's pictures (Star1.tex, Star2.tex, Star3.tex, Pumaro.texa).\n"
+              "Folders looked in for the pictures:\n/home/ann/Data\n/usr/bin/Data\n/usr/share/newyear-card/Data");
 }
 
 TEST(PictureFolder, PicturePathsUseTheGivenSeparatorOnce)
