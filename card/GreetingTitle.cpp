@@ -53,17 +53,13 @@ bool TurnsDirection(uint32_t c) { return (c >= 0x202A && c <= 0x202E) || (c >= 0
 
 bool IsControl(uint32_t c) { return c < 0x20 || (c >= 0x7F && c <= 0x9F); }
 
-bool IsBlank(const std::string& line)
-{
-    return line.find_first_not_of(" \t") == std::string::npos;
-}
-
 } // namespace
 
 std::string GreetingTitle(const std::string& text)
 {
     std::string title, line;
     bool anyLine = false;
+    bool anythingToRead = false; // other than spaces
     const auto endLine = [&] {
         if (!line.empty() && line.back() == '\r')
             line.pop_back();
@@ -90,11 +86,13 @@ std::string GreetingTitle(const std::string& text)
         }
         if (IsControl(c))
             return {};
-        if (!TurnsDirection(c))
-            line.append(text, start, at - start);
+        if (TurnsDirection(c))
+            continue;
+        line.append(text, start, at - start);
+        anythingToRead = anythingToRead || c != ' ';
     }
     endLine();
-    return IsBlank(title) ? std::string() : title;
+    return anythingToRead ? title : std::string();
 }
 
 std::string ReadGreetingTitle(const std::string& path)

@@ -157,4 +157,18 @@ TEST_F(CardTest, TheGreetingFadesInLastInFrontInItsPlace)
     EXPECT_EQ(std::memcmp(modelView, card.SavedViewMatrix, sizeof modelView), 0) << "the view is as it was";
 }
 
+TEST_F(CardTest, TheGreetingsTextNamesACardWithAGreetingOnly)
+{
+    Folder folder;
+    std::ofstream(folder / "Greeting.txt") << "Happy New Year,\nAnna!\n";
+    std::string problems;
+    ASSERT_TRUE(StartCard(card, folder.path.string(), problems)) << problems;
+    EXPECT_EQ(card.greetingTitle, "") << "a text without its picture is no greeting";
+    StopCard(card);
+
+    WritePicture(folder / "Greeting.texa", 64, 16, 4, 200);
+    ASSERT_TRUE(StartCard(card, folder.path.string(), problems)) << problems;
+    EXPECT_EQ(card.greetingTitle, "Happy New Year, \xC2\xB7 Anna!");
+}
+
 } // namespace
