@@ -2,7 +2,8 @@
 // naming the picture, no card window, and status 0 once the box is
 // dismissed. The native program also writes the box text to stderr, where
 // the folders it looked in are named too: the working directory's Data/
-// when it has one, and when there is none anywhere, every folder tried.
+// when it has one, and when there is none anywhere (or only one of
+// something else), every folder tried.
 #include <filesystem>
 #include <set>
 #include <thread>
@@ -18,6 +19,7 @@ struct BadPictureCase {
     const char* name;
     DataDamage::Kind kind;
     const char* file;
+    bool unrelatedData = false; // the working directory has a Data/ of something else
 };
 
 const BadPictureCase BadPictureCases[] = {
@@ -25,6 +27,7 @@ const BadPictureCase BadPictureCases[] = {
     {"SpriteTruncated", DataDamage::Truncated, "Pumaro.texa"},
     {"Star1HeaderOnly", DataDamage::Truncated, "Star1.tex"},
     {"NoDataFolderAnywhere", DataDamage::NoFolder, ""},
+    {"OnlyAnUnrelatedDataFolder", DataDamage::NoFolder, "", true},
 };
 
 class BadPictureTest : public CardTest {};
@@ -41,6 +44,7 @@ TEST_P(BadPictureTest, OneMessageBoxNamesTheFileAndTheProgramEndsWithZero)
         DataDamage damage;
         damage.kind = c.kind;
         damage.file = c.file;
+        damage.unrelatedData = c.unrelatedData;
         if (c.kind == DataDamage::Truncated) {
             const auto size = std::filesystem::file_size(std::filesystem::path(program_.dataDirectory) / c.file);
             // Half the texels, or only the four header bytes.

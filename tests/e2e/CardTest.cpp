@@ -99,14 +99,14 @@ void CardTest::ExpectOneErrorBoxThenZero(StartFailureSeen& seen)
         EXPECT_NE(w.title, CardTitle) << "a window of the card is left behind";
 }
 
-void CardTest::WaitForCardWindow(WindowInfo* window)
+void CardTest::WaitForCardWindow(WindowInfo* window, const std::string& title)
 {
-    const bool found = x_.WaitForWindow(CardTitle, StartBound(build()), window);
+    const bool found = x_.WaitForWindow(title, StartBound(build()), window);
     ExitStatus status;
     if (!found && card_.Process().WaitForExit(std::chrono::milliseconds(0), &status))
         FAIL() << "the card ended before its window appeared (" << status.ToString() << "); stderr:\n"
                << Stderr();
-    ASSERT_TRUE(found) << "no mapped window titled \"" << CardTitle << "\"; stderr:\n" << Stderr();
+    ASSERT_TRUE(found) << "no mapped window titled \"" << title << "\"; stderr:\n" << Stderr();
 }
 
 void CardTest::EndWithEscape(const WindowInfo& window, std::chrono::milliseconds bound)

@@ -44,8 +44,9 @@ protected:
     // Expects exactly one box titled "Error" and no card window; dismisses
     // the box with Return, then expects status 0 and no window of the card.
     void ExpectOneErrorBoxThenZero(StartFailureSeen& seen);
-    // Waits for the card's mapped window and returns it.
-    void WaitForCardWindow(WindowInfo* window);
+    // Waits for the card's mapped window (titled CardTitle unless another
+    // title is given) and returns it.
+    void WaitForCardWindow(WindowInfo* window, const std::string& title = CardTitle);
     // Sends Escape and expects status 0 within the bound. The bound is
     // generous: Wine on a loaded two-core machine takes seconds to shut down.
     void EndWithEscape(const WindowInfo& window, std::chrono::milliseconds bound = std::chrono::seconds(10));

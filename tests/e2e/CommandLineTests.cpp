@@ -1,7 +1,8 @@
-// The native program's command line: --help and --version answer on
-// standard output and end with status 0 at once, without a display and
-// without opening a window; anything else is refused the same way, with one
-// line that names it and a status that is not 0.
+// The native program's command line: --help (or -h) and --version answer
+// on standard output and end with status 0 at once, without a display and
+// without opening a window; an unknown option, a card folder that is not
+// there or a second one is refused the same way, with one line that names
+// it and a status that is not 0.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -29,7 +30,8 @@ TEST(NativeCommandLine, HelpAndVersionPrintAndEndWithoutADisplay)
         GTEST_SKIP() << reason;
     }
     const CommandLineCase cases[] = {
-        {"--help", "Usage: newyear-card [--help | --version]\n"},
+        {"--help", "Usage: newyear-card [FOLDER | --help | --version]\n"},
+        {"-h", "Usage: newyear-card [FOLDER | --help | --version]\n"},
         {"--version", "newyear-card " CARD_EXPECTED_VERSION "\n"},
     };
     for (const CommandLineCase& c : cases) {
@@ -58,11 +60,12 @@ TEST(NativeCommandLine, AnUnknownOptionIsNamedAndRefusedWithoutADisplay)
             GTEST_FAIL() << "CI=true: " << reason;
         GTEST_SKIP() << reason;
     }
+    // Each names the first argument, or the folder after the first one.
     const std::vector<std::vector<std::string>> cases = {
-        {"--bogus"}, {"-h"}, {"my-card"}, {"--help=all"}, {"--bogus", "--help"},
+        {"--bogus"}, {"-x"}, {"no-such-card"}, {"--help=all"}, {"--bogus", "--help"}, {"/", "/tmp"}, {""},
     };
     for (const std::vector<std::string>& arguments : cases) {
-        const std::string refused = arguments[0];
+        const std::string refused = arguments.size() == 2 && arguments[0] == "/" ? arguments[1] : arguments[0];
         SCOPED_TRACE(refused);
         LaunchRequest launch;
         launch.argv = {program.executable};

@@ -1,8 +1,11 @@
 // The card started from somewhere else than its own folder, as a shortcut
 // with another "Start in" folder or a menu entry starts it: the Windows
-// program under Wine and the native one find Data/ beside themselves, and
-// the native program installed with cmake --install, or unpacked from its
-// Debian package, finds its installed pictures when started from /.
+// program under Wine and the native one find Data/ beside themselves, also
+// unzipped into folders named in Cyrillic, Greek, Chinese and with an emoji;
+// and the native program installed with cmake --install, or unpacked from
+// its Debian package, finds its installed pictures when started from /, or
+// from a home folder with a Data/ of something else, and plays the card of
+// a folder named on its command line.
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -59,6 +62,48 @@ TEST_P(StartedElsewhereTest, FindsDataBesideTheProgram)
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, StartedElsewhereTest, CARD_BUILDS, ParamName);
+
+// A friend's Downloads folder, a folder with the sender's name in it: names
+// that no single Windows code page holds, a letter outside the BMP too.
+const char* const FarAwayFolder =
+    "\u0417\u0430\u0433\u0440\u0443\u0437\u043a\u0438/\u039d\u03ad\u03bf\u03c2 \u03c6\u03ac\u03ba\u03b5\u03bb\u03bf\u03c2/"
+    "\u65b0\u5efa\u6587\u4ef6\u5939/\U0001F386 \u0410\u043d\u043d\u0430";
+const char* const FarAwayGreeting = "Happy New Year, Anna!\n\n\u0421 \u041d\u043e\u0432\u044b\u043c \u0433\u043e\u0434\u043e\u043c! \U0001F386\n";
+
+class UnicodeFolderTest : public CardTest {};
+
+TEST_P(UnicodeFolderTest, ShowsTheCardStartedFromAnotherFolderAndFromItsOwn)
+{
+    struct Case {
+        const char* name;
+        const char* workingFolder;
+        const char* greeting;
+    };
+    const Case cases[] = {
+        // A shortcut whose "Start in" is another folder (named in Cyrillic too);
+        // the greeting's title is read there as well.
+        {"from another folder", "\u0420\u0430\u0431\u043e\u0447\u0438\u0439 \u0441\u0442\u043e\u043b", FarAwayGreeting},
+        {"from its own folder", FarAwayFolder, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        card_.Stop();
+        x_.Close();
+        screen_.Stop();
+        ASSERT_NO_FATAL_FAILURE(StartScreen(800, 600));
+        DataDamage layout;
+        layout.programFolderName = FarAwayFolder;
+        layout.workingFolderName = c.workingFolder;
+        layout.besideProgram = std::string(c.workingFolder) != FarAwayFolder;
+        layout.greeting = c.greeting;
+        ASSERT_NO_FATAL_FAILURE(StartCard(layout));
+        WindowInfo window;
+        ASSERT_NO_FATAL_FAILURE(WaitForCardWindow(&window, *c.greeting ? GreetingTitleOf(c.greeting) : CardTitle));
+        ASSERT_NO_FATAL_FAILURE(EndWithEscape(window));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Programs, UnicodeFolderTest, CARD_BUILDS, ParamName);
 
 // The installed native program: where it comes from, and what the install
 // must hold beside it.
@@ -138,13 +183,31 @@ TEST_P(InstalledProgramTest, StartedFromTheRootShowsTheCardWithItsDesktopEntryAn
 
         CardProgram installed = program_;
         installed.executable = (prefix / "bin/newyear-card").string();
-        DataDamage layout;
-        layout.kind = DataDamage::Installed;
-        std::string problem;
-        ASSERT_TRUE(card_.Start(installed, screen_, layout, &problem)) << problem;
-        WindowInfo window;
-        ASSERT_NO_FATAL_FAILURE(WaitForCardWindow(&window));
-        ASSERT_NO_FATAL_FAILURE(EndWithEscape(window));
+        // From the root; from a home folder whose Data/ is someone's budget,
+        // passed over; and with a card folder named, whose greeting titles
+        // the window.
+        struct Start {
+            const char* name;
+            DataDamage layout;
+        };
+        Start starts[3];
+        starts[0] = {"from /", {}};
+        starts[0].layout.kind = DataDamage::Installed;
+        starts[1] = {"from a folder with an unrelated Data/", starts[0].layout};
+        starts[1].layout.unrelatedData = true;
+        starts[2] = {"newyear-card FOLDER", {}};
+        starts[2].layout.cardFolderArgument = true;
+        starts[2].layout.greeting = "Happy New Year, Anna!";
+        for (const Start& start : starts) {
+            SCOPED_TRACE(start.name);
+            std::string problem;
+            ASSERT_TRUE(card_.Start(installed, screen_, start.layout, &problem)) << problem;
+            WindowInfo window;
+            ASSERT_NO_FATAL_FAILURE(WaitForCardWindow(&window, start.layout.greeting.empty()
+                                                                   ? std::string(CardTitle)
+                                                                   : GreetingTitleOf(start.layout.greeting)));
+            ASSERT_NO_FATAL_FAILURE(EndWithEscape(window));
+        }
     }
 }
 

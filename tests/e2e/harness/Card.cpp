@@ -198,6 +198,30 @@ std::chrono::milliseconds StartBound(Build build)
     return build == Build::Native ? std::chrono::milliseconds(15000) : std::chrono::milliseconds(45000);
 }
 
+std::string GreetingTitleOf(const std::string& greeting)
+{
+    std::string title, line;
+    for (size_t at = 0; at <= greeting.size(); ++at) {
+        if (at < greeting.size() && greeting[at] != '\n') {
+            line += greeting[at];
+            continue;
+        }
+        if (!line.empty())
+            title += (title.empty() ? "" : " \xC2\xB7 ") + line;
+        line.clear();
+    }
+    return title;
+}
+
+static bool WriteFile(const fs::path& path, const std::string& bytes, std::string* problem)
+{
+    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    if (!file)
+        *problem = "cannot write " + path.string();
+    return bool(file);
+}
+
 static bool PrepareData(const CardProgram& program, const std::string& directory, const DataDamage& damage,
                         std::string* problem)
 {
@@ -230,6 +254,13 @@ static bool PrepareData(const CardProgram& program, const std::string& directory
             }
         }
     }
+    // A greeting of the test's own: its text, and a white 64 x 16 picture.
+    if (!damage.greeting.empty()) {
+        std::string picture = {char(64), 0, char(16), 0};
+        picture.append(64 * 16 * 4, char(255));
+        return WriteFile(data / "Greeting.texa", picture, problem) &&
+               WriteFile(data / "Greeting.txt", damage.greeting, problem);
+    }
     // The greeting goes along when the pictures have one.
     for (const char* name : {"Greeting.texa", "Greeting.txt"}) {
         const fs::path from = fs::path(program.dataDirectory) / name;
@@ -252,19 +283,25 @@ bool CardRun::Start(const CardProgram& program, const VirtualScreen& screen, con
         *problem = "cannot make a temporary working directory";
         return false;
     }
-    const bool apart = damage.besideProgram || damage.kind == DataDamage::NoFolder;
+    const bool apart = damage.besideProgram || damage.kind == DataDamage::NoFolder || damage.cardFolderArgument;
     std::error_code ec;
-    workingDirectory_ = apart ? directory_->Path() + "/elsewhere" : directory_->Path();
-    programFolder_ = apart ? directory_->Path() + "/program" : directory_->Path();
+    const auto under = [&](const std::string& name, const char* otherwise) {
+        return directory_->Path() + (!name.empty() ? "/" + name : otherwise);
+    };
+    workingDirectory_ = under(damage.workingFolderName, apart ? "/elsewhere" : "");
+    programFolder_ = under(damage.programFolderName, apart ? "/program" : "");
     std::string executable = program.executable;
     if (damage.kind == DataDamage::Installed) {
-        workingDirectory_ = "/";
+        // From the root, or from a home folder with someone's own Data/.
+        workingDirectory_ = damage.unrelatedData ? directory_->Path() + "/home" : "/";
         programFolder_ = fs::path(program.executable).parent_path().string();
     } else {
         fs::create_directories(workingDirectory_, ec);
         fs::create_directories(programFolder_, ec);
-        if (damage.kind != DataDamage::NoFolder &&
-            !PrepareData(program, damage.besideProgram ? programFolder_ : workingDirectory_, damage, problem))
+        const std::string dataFolder = damage.cardFolderArgument ? directory_->Path() + "/card"
+                                       : damage.besideProgram    ? programFolder_
+                                                                 : workingDirectory_;
+        if (damage.kind != DataDamage::NoFolder && !PrepareData(program, dataFolder, damage, problem))
             return false;
         // The Windows program always runs as a copy alone in its folder; the
         // native one is copied when it must not find the build's Data/.
@@ -277,11 +314,19 @@ bool CardRun::Start(const CardProgram& program, const VirtualScreen& screen, con
         }
     }
 
+    if (damage.unrelatedData) {
+        fs::create_directories(fs::path(workingDirectory_) / "Data", ec);
+        if (!WriteFile(fs::path(workingDirectory_) / "Data" / "budget.csv", "month,spent\nJanuary,120\n", problem))
+            return false;
+    }
+
     LaunchRequest launch;
     launch.workingDirectory = workingDirectory_;
     launch.environment = {"DISPLAY=" + screen.DisplayName()};
     if (program.build == Build::Native) {
         launch.argv = {executable};
+        if (damage.cardFolderArgument)
+            launch.argv.push_back(directory_->Path() + "/card");
     } else {
         if (!SharedWinePrefix(program.wine, &winePrefix_, problem))
             return false;

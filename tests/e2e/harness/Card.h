@@ -43,13 +43,28 @@ bool MissingIsFailure();
 // in one folder and starts it from another, empty one; NoFolder does the same
 // without any Data/; Installed runs the program where it is, from the root
 // folder, so that it must find the pictures of its own install.
+//
+// The rest shapes the run further: the program's folder under the run's
+// own (any name, any script), a greeting (Greeting.txt with this text and a
+// Greeting.texa beside the pictures), a working directory that holds an
+// unrelated Data/budget.csv and nothing of the card's, and the native
+// program given a card folder of its own on its command line (card/ in the
+// run's folder, which then holds the pictures; started elsewhere).
 struct DataDamage {
     enum Kind { Intact, Missing, Truncated, Replaced, NoFolder, Installed } kind = Intact;
     std::string file;     // e.g. "Star2.tex"
     size_t keepBytes = 0; // for Truncated
     std::string contents; // for Replaced
     bool besideProgram = false;
+    std::string programFolderName; // relative to the run's folder ("program" when apart, else the run's folder)
+    std::string workingFolderName; // likewise ("elsewhere" when apart)
+    std::string greeting;
+    bool unrelatedData = false;
+    bool cardFolderArgument = false;
 };
+
+// The title a greeting gives the card's window: its lines joined by " · ".
+std::string GreetingTitleOf(const std::string& greeting);
 
 // A temporary directory, removed with everything in it at the end.
 class TempDirectory {
