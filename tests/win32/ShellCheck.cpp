@@ -8,6 +8,9 @@
 //   shell_check.exe run <folder>   <folder>\Data holds the card's pictures;
 //                                  <folder>\fifo\Data holds them with
 //                                  Star3.tex a named pipe of the host
+//   shell_check.exe far-away       run as a copy in Загрузки\Νέος φάκελος
+//                                  \新建文件夹\🎆 Анна with Data beside it
+//                                  (a greeting too), started from elsewhere
 //   shell_check.exe no-opengl      on a display that offers no OpenGL
 //
 // Exit status 0 when every check held; each failure is one line.
@@ -28,6 +31,7 @@
 #include "RegularFile.h"
 #include "Shell.h"
 #include "Texture.h"
+#include "Utf16.h"
 
 namespace {
 
@@ -115,6 +119,7 @@ struct Run {
     RECT rect = {};
     LONG style = 0, exStyle = -1;
     char className[64] = {}, title[64] = {};
+    std::string unicodeTitle; // the same title held in UTF-16, as UTF-8
     GLint viewport[4] = {};
     PIXELFORMATDESCRIPTOR pixelFormat = {};
 };
@@ -129,11 +134,12 @@ bool IsCardWindow(HWND window)
     return std::strcmp(name, "Display3D") == 0;
 }
 
+// In UTF-16, so that a path in any script reads as it is shown.
 std::string WindowText(HWND window)
 {
-    char text[4096] = {};
-    GetWindowTextA(window, text, sizeof text);
-    return text;
+    wchar_t text[4096] = {};
+    const int length = GetWindowTextW(window, text, sizeof text / sizeof text[0]);
+    return Utf8FromUtf16(text, size_t(length > 0 ? length : 0));
 }
 
 BOOL CALLBACK LongestStatic(HWND child, LPARAM found)
@@ -208,6 +214,13 @@ LRESULT CALLBACK OnReturn(int code, WPARAM wParam, LPARAM lParam)
             run.exStyle = GetWindowLongA(sent.hwnd, GWL_EXSTYLE);
             GetClassNameA(sent.hwnd, run.className, sizeof run.className);
             GetWindowTextA(sent.hwnd, run.title, sizeof run.title);
+            // As the taskbar reads it, from the window itself: asked through
+            // the window's ANSI procedure, the text would come back through
+            // the system's code page.
+            wchar_t title[256] = {};
+            const LRESULT length = DefWindowProcW(sent.hwnd, WM_GETTEXT, sizeof title / sizeof title[0],
+                                                  reinterpret_cast<LPARAM>(title));
+            run.unicodeTitle = Utf8FromUtf16(title, size_t(length > 0 ? length : 0));
             glGetIntegerv(GL_VIEWPORT, run.viewport);
             DescribePixelFormat(shell.WindowDC, GetPixelFormat(shell.WindowDC), sizeof run.pixelFormat,
                                 &run.pixelFormat);
@@ -556,6 +569,61 @@ void CheckPicturesThatCannotBeRead(const std::string& pictures, const std::strin
         std::fclose(good.file);
 }
 
+// The folder names of FarAwayRun, written as Windows writes the path.
+const char* const FarAwayFolder =
+    "\\\u0417\u0430\u0433\u0440\u0443\u0437\u043a\u0438\\\u039d\u03ad\u03bf\u03c2 \u03c6\u03ac\u03ba\u03b5\u03bb\u03bf\u03c2\\"
+    "\u65b0\u5efa\u6587\u4ef6\u5939\\\U0001F386 \u0410\u043d\u043d\u0430";
+const char* const Elsewhere = "\u0420\u0430\u0431\u043e\u0447\u0438\u0439 \u0441\u0442\u043e\u043b";
+
+// The program unzipped into folders no code page holds, started from
+// another folder: the card shows with its greeting as the title; with a
+// picture gone, the one box names it and the folders looked in with every
+// letter as it is.
+void CheckFarAwayFolder()
+{
+    wchar_t module[MAX_PATH * 4] = {};
+    const DWORD length = GetModuleFileNameW(nullptr, module, sizeof module / sizeof module[0]);
+    const std::string program = Utf8FromUtf16(module, length);
+    const std::string folder = program.substr(0, program.find_last_of('\\'));
+    if (!Contains(folder, FarAwayFolder)) {
+        Check(false, "shell_check.exe far-away runs from a copy in " + std::string(FarAwayFolder) + ", not " + program);
+        return;
+    }
+    const std::string elsewhere = folder + "\\" + Elsewhere;
+    CreateDirectoryW(Utf16FromUtf8(elsewhere).c_str(), nullptr);
+    Check(SetCurrentDirectoryW(Utf16FromUtf8(elsewhere).c_str()) != FALSE, "the other folder is the working directory");
+
+    Run run;
+    run.onLoopPaint = [](int paint) {
+        if (paint == 1)
+            PostMessageA(TheShell.MainWindow, WM_KEYDOWN, VK_ESCAPE, 1);
+    };
+    RunCard(run);
+    Check(run.boxes.empty(), "no box from the far-away folder" + (run.boxes.empty() ? "" : ": " + run.boxes[0].text));
+    Check(run.frames == 2, "frames drawn: " + std::to_string(run.frames) + ", expected 2");
+    Check(run.unicodeTitle == "Happy New Year, Anna! \u00b7 \u0421 \u041d\u043e\u0432\u044b\u043c \u0433\u043e\u0434\u043e\u043c! \U0001F386",
+          "the greeting is the title: " + run.unicodeTitle);
+    CheckEverythingGivenBack(run, "far away");
+    while (CursorCount() < 0)
+        ShowCursor(TRUE);
+
+    Check(DeleteFileW(Utf16FromUtf8(folder + "\\Data\\Pumaro.texa").c_str()) != FALSE, "Pumaro.texa is taken away");
+    Run refused;
+    RunCard(refused);
+    Check(refused.boxes.size() == 1, "one box for the missing picture, not " + std::to_string(refused.boxes.size()));
+    if (!refused.boxes.empty()) {
+        const std::string& text = refused.boxes[0].text;
+        Check(Contains(text, std::string(FarAwayFolder) + "\\Data\\Pumaro.texa\": the file is missing.\n"),
+              "the missing picture is named with its path as it is: " + text);
+        Check(Contains(text, "Folders looked in for the pictures:\n") &&
+                  Contains(text, std::string("\\") + Elsewhere + "\\Data\n") &&
+                  Contains(text, std::string(FarAwayFolder) + "\\Data"),
+              "the folders looked in are named as they are: " + text);
+        Check(refused.boxes[0].caption == "Error", "the caption is Error");
+    }
+    CheckEverythingGivenBack(refused, "far away, a picture missing");
+}
+
 void CheckElapsedSeconds()
 {
     struct Case {
@@ -632,10 +700,12 @@ int main(int argc, char** argv)
         SetCurrentDirectoryA(previous.c_str());
         CheckBadPictures(pictures, work);
         CheckPicturesThatCannotBeRead(pictures, work + "\\fifo");
+    } else if (mode == "far-away" && argc == 2) {
+        CheckFarAwayFolder();
     } else if (mode == "no-opengl" && argc == 2) {
         CheckNoOpenGL();
     } else {
-        std::printf("usage: shell_check.exe run <folder> | shell_check.exe no-opengl\n");
+        std::printf("usage: shell_check.exe run <folder> | shell_check.exe far-away | shell_check.exe no-opengl\n");
         return 2;
     }
     std::printf("%s: %d failed\n", mode.c_str(), Failures);
