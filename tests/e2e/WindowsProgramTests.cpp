@@ -1,5 +1,6 @@
 // The Windows program as a file: a 32-bit (PE32, i386) GUI executable that
-// imports only system DLLs, so it runs on a bare Windows with nothing
+// imports only system DLLs, and none of their calls that take a path in the
+// system's code page, so it runs on a bare Windows with nothing
 // installed beside it (the other tests run a copy of it alone in a fresh
 // folder, which shows the same at run time); and what Windows shows of it,
 // read back from its resources with icoutils: the icon drawn from the
@@ -88,6 +89,24 @@ TEST(WindowsProgram, IsA32BitGuiExecutableThatImportsOnlySystemDlls)
     // What the card calls lives in these; without them it could not work.
     for (const char* needed : {"user32.dll", "gdi32.dll", "opengl32.dll", "kernel32.dll"})
         EXPECT_TRUE(imported.count(needed)) << "does not import " << needed;
+
+    // No path goes through the system's code page: a folder named in a
+    // script it does not hold would be lost (the ANSI calls and the C
+    // library's narrow opens take and give paths in that code page).
+    std::set<std::string> functions;
+    std::istringstream table(out);
+    for (std::string line; std::getline(table, line);) {
+        std::istringstream words(line);
+        std::string hint, ordinal, name, rest;
+        if (words >> hint >> ordinal >> name && !(words >> rest) &&
+            hint.find_first_not_of("0123456789abcdef") == std::string::npos &&
+            ordinal.find_first_not_of("0123456789") == std::string::npos)
+            functions.insert(name);
+    }
+    EXPECT_TRUE(functions.count("CreateFileW")) << "the import table's functions were not found";
+    for (const char* narrow : {"GetModuleFileNameA", "GetCurrentDirectoryA", "GetFileAttributesA", "GetFileAttributesExA",
+                               "CreateFileA", "FindFirstFileA", "FormatMessageA", "fopen", "_open", "_stat"})
+        EXPECT_FALSE(functions.count(narrow)) << program.executable << " imports " << narrow;
 }
 
 // The Windows program and the icoutils programs, or a skip (a failure under CI).
