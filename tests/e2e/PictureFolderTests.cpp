@@ -63,11 +63,7 @@ TEST_P(StartedElsewhereTest, FindsDataBesideTheProgram)
 
 INSTANTIATE_TEST_SUITE_P(Programs, StartedElsewhereTest, CARD_BUILDS, ParamName);
 
-// A friend's Downloads folder, a folder with the sender's name in it: names
-// that no single Windows code page holds, a letter outside the BMP too.
-const char* const FarAwayFolder =
-    "\u0417\u0430\u0433\u0440\u0443\u0437\u043a\u0438/\u039d\u03ad\u03bf\u03c2 \u03c6\u03ac\u03ba\u03b5\u03bb\u03bf\u03c2/"
-    "\u65b0\u5efa\u6587\u4ef6\u5939/\U0001F386 \u0410\u043d\u043d\u0430";
+// The text of the greeting, in two scripts and with an emoji.
 const char* const FarAwayGreeting = "Happy New Year, Anna!\n\n\u0421 \u041d\u043e\u0432\u044b\u043c \u0433\u043e\u0434\u043e\u043c! \U0001F386\n";
 
 class UnicodeFolderTest : public CardTest {};

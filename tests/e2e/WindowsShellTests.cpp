@@ -12,7 +12,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 
 #include "harness/Card.h"
 #include "harness/Process.h"
@@ -70,11 +69,8 @@ TEST(WindowsShell, ChecksPassUnderWine)
         bool withOpenGL;
         const char* programFolder; // where the copy of shell_check.exe runs, in the work folder
     };
-    // The far-away folder of ShellCheck.cpp, as the host names it.
-    const char* const farAway =
-        "\u0417\u0430\u0433\u0440\u0443\u0437\u043a\u0438/\u039d\u03ad\u03bf\u03c2 \u03c6\u03ac\u03ba\u03b5\u03bb\u03bf\u03c2/"
-        "\u65b0\u5efa\u6587\u4ef6\u5939/\U0001F386 \u0410\u043d\u043d\u0430";
-    for (const Case& c : {Case{"run", true, ""}, Case{"far-away", true, farAway}, Case{"no-opengl", false, ""}}) {
+    // The far-away folder is the one ShellCheck.cpp looks for.
+    for (const Case& c : {Case{"run", true, ""}, Case{"far-away", true, FarAwayFolder}, Case{"no-opengl", false, ""}}) {
         SCOPED_TRACE(c.mode);
         std::string problem;
         VirtualScreen screen;
@@ -94,11 +90,12 @@ TEST(WindowsShell, ChecksPassUnderWine)
         const fs::path programFolder = folder / c.programFolder;
         if (*c.programFolder) {
             ASSERT_TRUE(CopyPictures(program.dataDirectory, programFolder / "Data", &problem)) << problem;
-            std::string picture = {char(64), 0, char(16), 0};
-            picture.append(64 * 16 * 4, char(255));
-            std::ofstream(programFolder / "Data" / "Greeting.texa", std::ios::binary) << picture;
-            std::ofstream(programFolder / "Data" / "Greeting.txt", std::ios::binary)
-                << "Happy New Year, Anna!\r\n\r\n\u0421 \u041d\u043e\u0432\u044b\u043c \u0433\u043e\u0434\u043e\u043c! \U0001F386\r\n";
+            // Written on Windows, with Windows line ends.
+            ASSERT_TRUE(WriteGreeting((programFolder / "Data").string(),
+                                      "Happy New Year, Anna!\r\n\r\n\u0421 \u041d\u043e\u0432\u044b\u043c "
+                                      "\u0433\u043e\u0434\u043e\u043c! \U0001F386\r\n",
+                                      &problem))
+                << problem;
         }
         // A copy alone in its folder, as the program runs in the other tests.
         const fs::path exe = programFolder / "shell_check.exe";

@@ -14,6 +14,10 @@ namespace e2e {
 
 const char* const CardTitle = "Happy New Year, Tarmoven!!! :)";
 
+const char* const FarAwayFolder =
+    "\u0417\u0430\u0433\u0440\u0443\u0437\u043a\u0438/\u039d\u03ad\u03bf\u03c2 \u03c6\u03ac\u03ba\u03b5\u03bb\u03bf\u03c2/"
+    "\u65b0\u5efa\u6587\u4ef6\u5939/\U0001F386 \u0410\u043d\u043d\u0430";
+
 const char* BuildName(Build build) { return build == Build::Native ? "native" : "windows"; }
 
 static std::string Env(const char* name)
@@ -222,6 +226,14 @@ static bool WriteFile(const fs::path& path, const std::string& bytes, std::strin
     return bool(file);
 }
 
+bool WriteGreeting(const std::string& data, const std::string& text, std::string* problem)
+{
+    std::string picture = {char(64), 0, char(16), 0};
+    picture.append(64 * 16 * 4, char(255));
+    return WriteFile(fs::path(data) / "Greeting.texa", picture, problem) &&
+           WriteFile(fs::path(data) / "Greeting.txt", text, problem);
+}
+
 static bool PrepareData(const CardProgram& program, const std::string& directory, const DataDamage& damage,
                         std::string* problem)
 {
@@ -255,12 +267,8 @@ static bool PrepareData(const CardProgram& program, const std::string& directory
         }
     }
     // A greeting of the test's own: its text, and a white 64 x 16 picture.
-    if (!damage.greeting.empty()) {
-        std::string picture = {char(64), 0, char(16), 0};
-        picture.append(64 * 16 * 4, char(255));
-        return WriteFile(data / "Greeting.texa", picture, problem) &&
-               WriteFile(data / "Greeting.txt", damage.greeting, problem);
-    }
+    if (!damage.greeting.empty())
+        return WriteGreeting(data.string(), damage.greeting, problem);
     // The greeting goes along when the pictures have one.
     for (const char* name : {"Greeting.texa", "Greeting.txt"}) {
         const fs::path from = fs::path(program.dataDirectory) / name;

@@ -66,6 +66,16 @@ struct DataDamage {
 // The title a greeting gives the card's window: its lines joined by " · ".
 std::string GreetingTitleOf(const std::string& greeting);
 
+// A greeting in the folder `data`: Greeting.txt with this text, and a white
+// 64 x 16 Greeting.texa beside it. False, with the reason, when either
+// cannot be written.
+bool WriteGreeting(const std::string& data, const std::string& text, std::string* problem);
+
+// A friend's Downloads folder, a folder with the sender's name in it: a
+// relative path of folders named in Cyrillic, Greek, Chinese and with an
+// emoji, which no single Windows code page holds.
+extern const char* const FarAwayFolder;
+
 // A temporary directory, removed with everything in it at the end.
 class TempDirectory {
 public:
