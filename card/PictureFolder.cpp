@@ -87,9 +87,8 @@ PictureFolderChoice ChooseCardFolder(const std::string& cardFolder, const std::s
                                      const FolderLookup& lookup)
 {
     PictureFolderChoice choice;
-    const std::string folder = Join(!cardFolder.empty() && cardFolder[0] == '/' ? cardFolder
-                                                                                  : Join(workingDirectory, cardFolder, '/'),
-                                    "Data", '/');
+    const bool relative = !cardFolder.empty() && cardFolder[0] != '/' && !workingDirectory.empty();
+    const std::string folder = Join(relative ? Join(workingDirectory, cardFolder, '/') : cardFolder, "Data", '/');
     choice.tried.push_back(folder);
     if (HoldsCardPictures(folder, '/', lookup))
         choice.folder = folder;
