@@ -2,7 +2,8 @@
 //   screenshot OUT.png  runs the card on a private Xvfb and saves the screen
 //                       (the README picture is made this way); --beside puts
 //                       Data/ beside the program and starts it from another
-//                       folder;
+//                       folder; --title waits for the window of a card whose
+//                       greeting titles it;
 //   fps                 runs the card and reports its frame rate, as Mesa's
 //                       own HUD counts it (nothing in the program changes);
 //   census PNG...       what the picture checks see in saved screenshots.
@@ -33,6 +34,7 @@ struct Options {
     double from = 0.5;  // fps: the card's time the measured stretch starts at
     int scale = 2;
     bool beside = false;
+    std::string title = CardTitle; // the card's window's, to wait for
     std::string out;
     std::vector<std::string> files;
 };
@@ -41,6 +43,7 @@ int Usage()
 {
     std::fprintf(stderr,
                  "usage: card-e2e-tool screenshot OUT.png [--build native|windows] [--size WxH] [--after S] [--scale K] [--beside]\n"
+                 "                                          [--title TITLE]\n"
                  "       card-e2e-tool fps [--build native|windows] [--size WxH] [--seconds S] [--from S]\n"
                  "       card-e2e-tool census SHOT.png...\n");
     return 2;
@@ -75,6 +78,11 @@ bool ParseOptions(int argc, char** argv, int first, Options* o)
             if (!v)
                 return false;
             o->scale = std::atoi(v);
+        } else if (a == "--title") {
+            const char* v = next();
+            if (!v)
+                return false;
+            o->title = v;
         } else if (a == "--beside") {
             o->beside = true;
         } else if (!a.empty() && a[0] == '-') {
@@ -99,9 +107,9 @@ bool StartCardOnScreen(const Options& o, VirtualScreen* screen, XSession* x, Car
         std::fprintf(stderr, "card-e2e-tool: %s\n", problem.c_str());
         return false;
     }
-    if (!x->WaitForWindow(CardTitle, StartBound(o.build), nullptr)) {
-        std::fprintf(stderr, "card-e2e-tool: the card's window did not appear; stderr:\n%s\n",
-                     card->Process().Stderr().c_str());
+    if (!x->WaitForWindow(o.title, StartBound(o.build), nullptr)) {
+        std::fprintf(stderr, "card-e2e-tool: the card's window (\"%s\") did not appear; stderr:\n%s\n",
+                     o.title.c_str(), card->Process().Stderr().c_str());
         return false;
     }
     return true;

@@ -258,10 +258,11 @@ test('a phone photo and a greeting make a card that plays, saved as a page and a
               'the zip\'s pictures and greeting make the saved page');
   });
 
-  await t.test('the zip\'s .exe, started from another folder under Wine, shows the card', () => {
+  await t.test('the zip\'s .exe, started from another folder under Wine, shows the card titled by its greeting', () => {
     const shot = path.join(scratch, 'wine.png');
     execFileSync(required('CARD_E2E_TOOL'),
-                 ['screenshot', shot, '--build', 'windows', '--size', '800x600', '--after', '4', '--scale', '1', '--beside'],
+                 ['screenshot', shot, '--build', 'windows', '--size', '800x600', '--after', '4', '--scale', '1', '--beside',
+                  '--title', GreetingTitle],
                  { env: { ...process.env, CARD_WINDOWS_EXE: path.join(inside, 'newyear-card.exe'),
                           CARD_WINDOWS_DATA: path.join(inside, 'Data'),
                           CARD_E2E_WINEPREFIX: path.join(scratch, 'wineprefix') },
