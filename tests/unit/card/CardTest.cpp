@@ -169,6 +169,14 @@ TEST_F(CardTest, TheGreetingsTextNamesACardWithAGreetingOnly)
     WritePicture(folder / "Greeting.texa", 64, 16, 4, 200);
     ASSERT_TRUE(StartCard(card, folder.path.string(), problems)) << problems;
     EXPECT_EQ(card.greetingTitle, "Happy New Year, \xC2\xB7 Anna!");
+    StopCard(card);
+
+    // A text that cannot be a title gives none, and the card plays all the same.
+    fs::remove(folder / "Greeting.txt");
+    fs::create_symlink(folder / "Star1.tex", folder / "Greeting.txt");
+    ASSERT_TRUE(StartCard(card, folder.path.string(), problems)) << problems;
+    EXPECT_EQ(card.greetingTitle, "");
+    EXPECT_NE(card.textures.greeting, 0u);
 }
 
 } // namespace
