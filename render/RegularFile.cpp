@@ -181,7 +181,7 @@ bool IsFolderPath(const std::string& path)
 bool AnythingAtPath(const std::string& path)
 {
     struct stat status;
-    return lstat(path.c_str(), &status) == 0 || errno != ENOENT;
+    return lstat(path.c_str(), &status) == 0 || (errno != ENOENT && errno != ENOTDIR);
 }
 
 ReadableFile OpenReadableFile(const char* path, FileLinks links)
