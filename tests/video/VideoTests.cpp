@@ -805,7 +805,7 @@ TEST(DataFolder, WithoutOneHereTheMessageSaysWhereItLookedAndToPassData)
     fs::remove(errors);
     EXPECT_EQ(WEXITSTATUS(raw), 1) << said;
     EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
-    EXPECT_NE(said.find("no Data folder in " + scratch.path.string()), std::string::npos) << said;
+    EXPECT_NE(said.find("no Data folder with the card's pictures in " + scratch.path.string()), std::string::npos) << said;
     EXPECT_NE(said.find("where an installed card keeps its pictures; pass --data FOLDER"), std::string::npos) << said;
     EXPECT_TRUE(scratch.Names().empty());
 }
