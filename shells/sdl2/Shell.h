@@ -20,11 +20,8 @@ struct ShellState {
     SDL_GLContext context = nullptr;
     // The card the window shows, from start-up to teardown.
     Card card;
-    // The frame clock: seconds between the two latest swaps (1/60 before the
-    // first), and the performance counter's rate and reading after the latest.
-    float frameDelta = FirstFrameDelta;
-    int64_t counterFrequency = 0;
-    int64_t previousCounter = 0;
+    // The frame clock, fed with SDL's performance counter after each swap.
+    FrameClock clock;
     // Set by the handler of SIGTERM, SIGINT and SIGHUP: the program is to end.
     volatile sig_atomic_t endRequested = 0;
     // The process group of the message box's process while one is up (0: none).
@@ -63,7 +60,3 @@ void ShowErrorBox(const std::string& text);
 // close request or an end signal asks the card to end. Other keys are
 // swallowed.
 bool EndAsked(const ShellState& shell);
-
-// The seconds between two counter readings, divided in double and rounded
-// once to float.
-float ElapsedSeconds(int64_t now, int64_t previous, int64_t frequency);

@@ -111,12 +111,10 @@ LRESULT StartUp(HWND window)
     ShowCursor(FALSE);
     StartBurstClock(shell.card, GetTickCount());
 
-    LARGE_INTEGER counter;
-    QueryPerformanceFrequency(&counter);
-    shell.CounterFrequency = counter.QuadPart;
+    LARGE_INTEGER frequency, counter;
+    QueryPerformanceFrequency(&frequency);
     QueryPerformanceCounter(&counter);
-    shell.PreviousCounter = counter.QuadPart;
-    shell.FrameDelta = FirstFrameDelta;
+    shell.clock.Start(frequency.QuadPart, counter.QuadPart);
     return 0;
 }
 

@@ -27,12 +27,9 @@ struct WindowsShell {
     HDC WindowDC = nullptr;
     HGLRC RenderContext = nullptr;
 
-    // The frame clock: seconds between the two latest swaps (1/60 at
-    // first), the counter's ticks per second, and the counter reading right
-    // after the latest swap.
-    float FrameDelta = FirstFrameDelta;
-    int64_t CounterFrequency = 0;
-    int64_t PreviousCounter = 0;
+    // The frame clock (FrameDelta, CounterFrequency, PreviousCounter), fed
+    // with the performance counter right after each swap.
+    FrameClock clock;
 
     UINT FrameTimerId = 0; // the periodic timer (0: refused), killed at teardown
 
@@ -58,6 +55,5 @@ LRESULT StartUp(HWND window); // WM_CREATE
 LRESULT TearDown();           // WM_DESTROY
 LRESULT RunFrame();           // WM_PAINT
 
-float ElapsedSeconds(int64_t now, int64_t previous);
 void CALLBACK FrameTimerCallback(UINT timerId, UINT message, DWORD_PTR user, DWORD_PTR reserved1,
                                  DWORD_PTR reserved2);

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Process.h"
@@ -48,6 +49,7 @@ struct DataDamage {
     std::string file;     // e.g. "Star2.tex"
     size_t keepBytes = 0; // for Truncated
     std::string contents; // for Replaced
+    std::vector<std::pair<std::string, std::string>> alsoReplaced; // for Replaced: more files, with their contents
     bool besideProgram = false;
 };
 
