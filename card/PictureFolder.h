@@ -11,19 +11,36 @@
 #include <string>
 #include <vector>
 
+struct Card;
+
+// What a shell finds out from its platform before the card starts; the
+// choice of the folder and the start itself are the card's.
+struct PicturePlaces {
+    std::string workingDirectory;
+    std::string programPath;     // the program's full path; "" when unknown
+    std::string installedFolder; // relative to the program's folder; "" for none
+    // The platform's folder separator: every path the card makes, loads and
+    // shows is written with it ('/' always separates as well).
+    char separator = '/';
+    std::function<bool(const std::string&)> isFolder;
+};
+
 struct PictureFolderChoice {
     std::string folder;             // the folder to load from; empty when none exists
     std::vector<std::string> tried; // absolute paths in the order looked at, up to the one chosen
 };
 
-// The choice from the working directory, the program's full path (its
-// folder separator, '/' or '\\', is used for every path made), the installed
-// folder relative to the program's folder ("" for none) and a folder test.
-PictureFolderChoice ChoosePictureFolder(const std::string& workingDirectory, const std::string& programPath,
-                                        const std::string& installedFolder,
-                                        const std::function<bool(const std::string&)>& isFolder);
+PictureFolderChoice ChoosePictureFolder(const PicturePlaces& places);
 
 // The problems of a start that found no pictures to draw with, for the one
 // message: what is wrong (the loader's sentences, or that no folder exists),
 // then the folders that were looked in.
 std::string PictureFolderProblems(const PictureFolderChoice& choice, const std::string& loadProblems);
+
+// The start every program makes: chooses the folder, starts the card from
+// it (StartCard, with the places' separator) and, when there is nothing to
+// draw with, gives every problem and the folders looked in. The rendering
+// context must be current. `folder`, when given, is set to the folder the
+// card started from (for RestoreCardGraphics).
+bool StartCardFromPictureFolder(Card& card, const PicturePlaces& places, std::string& problems,
+                                std::string* folder = nullptr);

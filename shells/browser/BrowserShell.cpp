@@ -129,13 +129,11 @@ bool StartUp(std::string& problem)
 
     // A picture that cannot be read is never drawn with: one message names
     // every bad file.
-    const PictureFolderChoice choice = ChoosePictureFolder(WorkingDirectory, "", "", IsFolder);
-    std::string loadProblems;
-    if (choice.folder.empty() || !StartCard(Shell.card, choice.folder, loadProblems)) {
-        problem = PictureFolderProblems(choice, loadProblems);
+    PicturePlaces places;
+    places.workingDirectory = WorkingDirectory;
+    places.isFolder = IsFolder;
+    if (!StartCardFromPictureFolder(Shell.card, places, problem, &Shell.pictureFolder))
         return false;
-    }
-    Shell.pictureFolder = choice.folder;
 
     ShowCursorOverCanvas(false);
     StartBurstClock(Shell.card, Shell.clock.tickCount());

@@ -39,7 +39,7 @@ bool StartUp(ShellState& shell)
     // A picture that cannot be read is never drawn with: one box says what
     // is wrong with every file, and where the pictures were looked for.
     std::string problems;
-    if (!StartCardFromPictureFolder(shell.card, problems)) {
+    if (!StartCardFromPictureFolder(shell.card, FindPicturePlaces(), problems)) {
         ShowErrorBox(problems);
         return false;
     }

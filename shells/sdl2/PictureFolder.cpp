@@ -1,13 +1,11 @@
-// Where the program stands and where it is, for the choice of the picture
-// folder (card/PictureFolder.h), and the card started from that folder.
+// Where the program stands and where it is, for the card's start from its
+// picture folder (card/PictureFolder.h).
 #include "Shell.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-
-#include "PictureFolder.h"
 
 #ifndef CARD_INSTALLED_PICTURES
 #error "CARD_INSTALLED_PICTURES must name the installed picture folder relative to the program (or be empty)"
@@ -53,13 +51,12 @@ bool IsFolder(const std::string& path)
 
 } // namespace
 
-bool StartCardFromPictureFolder(Card& card, std::string& problems)
+PicturePlaces FindPicturePlaces()
 {
-    const PictureFolderChoice choice =
-        ChoosePictureFolder(WorkingDirectory(), ProgramPath(), CARD_INSTALLED_PICTURES, IsFolder);
-    std::string loadProblems;
-    if (!choice.folder.empty() && StartCard(card, choice.folder, loadProblems))
-        return true;
-    problems = PictureFolderProblems(choice, loadProblems);
-    return false;
+    PicturePlaces places;
+    places.workingDirectory = WorkingDirectory();
+    places.programPath = ProgramPath();
+    places.installedFolder = CARD_INSTALLED_PICTURES;
+    places.isFolder = IsFolder;
+    return places;
 }

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "Card.h"
+#include "PictureFolder.h"
 
 struct SDL_Window;
 typedef void* SDL_GLContext;
@@ -45,10 +46,9 @@ bool StartVideo(std::string& problem);
 bool OpenCardWindow(ShellState& shell);
 void CloseCardWindow(ShellState& shell);
 
-// Picks the picture folder (working directory, the program's own path) and
-// starts the card from it; false, with every problem and the folders looked
-// in, when there is nothing to draw with.
-bool StartCardFromPictureFolder(Card& card, std::string& problems);
+// Where the program stands and where it is, for the card's
+// StartCardFromPictureFolder.
+PicturePlaces FindPicturePlaces();
 
 // The text on standard error as "Error: text", then one box titled "Error",
 // shown in a child process of its own group: an end signal closes it at

@@ -1,9 +1,7 @@
-// Finding the picture folder through Windows (working directory, program
-// path, attributes) and starting the card from it. The zip keeps Data/
-// beside the .exe, so there is no installed folder to look in.
+// What Windows says about where the card may find its pictures (working
+// directory, program path, attributes), with its backslash. The zip keeps
+// Data/ beside the .exe, so there is no installed folder to look in.
 #include "Shell.h"
-
-#include "PictureFolder.h"
 
 namespace {
 
@@ -40,14 +38,12 @@ bool IsFolder(const std::string& path)
 
 } // namespace
 
-bool StartCardFromPictureFolder(Card& card, std::string& problems)
+PicturePlaces FindPicturePlaces()
 {
-    const PictureFolderChoice choice =
-        ChoosePictureFolder(WorkingDirectory(), ProgramPath(), "", IsFolder);
-    std::string loadProblems;
-    // Picture paths are shown with the backslash the folder paths have.
-    if (!choice.folder.empty() && StartCard(card, choice.folder, loadProblems, '\\'))
-        return true;
-    problems = PictureFolderProblems(choice, loadProblems);
-    return false;
+    PicturePlaces places;
+    places.workingDirectory = WorkingDirectory();
+    places.programPath = ProgramPath();
+    places.separator = '\\';
+    places.isFolder = IsFolder;
+    return places;
 }

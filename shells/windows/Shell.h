@@ -13,6 +13,7 @@
 #include <string>
 
 #include "Card.h"
+#include "PictureFolder.h"
 
 extern const char* const WindowClassName; // "Display3D"
 extern const char* const WindowTitle;     // "Happy New Year, Tarmoven!!! :)"
@@ -43,10 +44,9 @@ extern WindowsShell TheShell;
 
 LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
-// Picks the picture folder (asking Windows where the program and its
-// working directory are) and starts the card from it; false, with every
-// problem and the folders looked in, when there is nothing to draw with.
-bool StartCardFromPictureFolder(Card& card, std::string& problems);
+// Where the program stands and where it is, as Windows says, for the card's
+// StartCardFromPictureFolder.
+PicturePlaces FindPicturePlaces();
 
 // Chooses and sets the window's pixel format; false once a step has failed
 // and the box saying so has been shown.

@@ -323,8 +323,12 @@ bool ChooseDataFolder(RenderOptions& options, const std::string& workingDirector
 {
     if (options.dataGiven)
         return true;
-    const PictureFolderChoice choice =
-        ChoosePictureFolder(workingDirectory, programPath, installedFromProgram, IsFolder);
+    PicturePlaces places;
+    places.workingDirectory = workingDirectory;
+    places.programPath = programPath;
+    places.installedFolder = installedFromProgram;
+    places.isFolder = IsFolder;
+    const PictureFolderChoice choice = ChoosePictureFolder(places);
     if (!choice.folder.empty()) {
         options.dataFolder = choice.folder;
         return true;

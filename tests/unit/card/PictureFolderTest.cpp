@@ -19,6 +19,7 @@ struct FolderCase {
     const char* workingDirectory;
     const char* programPath;
     const char* installedFolder;
+    char separator;
     std::set<std::string> folders; // what exists ("Data" is the working directory's)
     const char* chosen;
     std::vector<std::string> tried;
@@ -26,24 +27,29 @@ struct FolderCase {
 
 const FolderCase FolderCases[] = {
     {"WorkingDirectoryFirstEvenWhenTheOthersExist", "/home/ann/card", "/usr/bin/newyear-card",
-     "../share/newyear-card/Data", {"Data", "/usr/bin/Data", "/usr/share/newyear-card/Data"}, "Data",
+     "../share/newyear-card/Data", '/', {"Data", "/usr/bin/Data", "/usr/share/newyear-card/Data"}, "Data",
      {"/home/ann/card/Data"}},
     {"BesideTheProgramWhenTheWorkingDirectoryHasNone", "/", "/opt/card/newyear-card",
-     "../share/newyear-card/Data", {"/opt/card/Data", "/opt/share/newyear-card/Data"}, "/opt/card/Data",
+     "../share/newyear-card/Data", '/', {"/opt/card/Data", "/opt/share/newyear-card/Data"}, "/opt/card/Data",
      {"/Data", "/opt/card/Data"}},
-    {"InstalledFolderLast", "/tmp", "/usr/bin/newyear-card", "../share/newyear-card/Data",
+    {"InstalledFolderLast", "/tmp", "/usr/bin/newyear-card", "../share/newyear-card/Data", '/',
      {"/usr/share/newyear-card/Data"}, "/usr/share/newyear-card/Data",
      {"/tmp/Data", "/usr/bin/Data", "/usr/share/newyear-card/Data"}},
-    {"NoneExists", "/tmp", "/usr/local/bin/newyear-card", "../share/newyear-card/Data", {}, "",
+    {"NoneExists", "/tmp", "/usr/local/bin/newyear-card", "../share/newyear-card/Data", '/', {}, "",
      {"/tmp/Data", "/usr/local/bin/Data", "/usr/local/share/newyear-card/Data"}},
     {"WorkingDirectoryIsTheProgramsFolderAndListedOnce", "/opt/card", "/opt/card/newyear-card",
-     "../share/newyear-card/Data", {}, "", {"/opt/card/Data", "/opt/share/newyear-card/Data"}},
-    {"ProgramAtTheRoot", "/srv", "/newyear-card", "../share/newyear-card/Data", {}, "",
+     "../share/newyear-card/Data", '/', {}, "", {"/opt/card/Data", "/opt/share/newyear-card/Data"}},
+    {"ProgramAtTheRoot", "/srv", "/newyear-card", "../share/newyear-card/Data", '/', {}, "",
      {"/srv/Data", "/Data", "/share/newyear-card/Data"}},
-    {"WindowsPathsWithBackslashesAndNoInstalledFolder", "C:\\Users\\ann", "C:\\Cards\\newyear-card.exe", "",
+    {"WindowsPathsWithBackslashesAndNoInstalledFolder", "C:\\Users\\ann", "C:\\Cards\\newyear-card.exe", "", '\\',
      {"C:\\Cards\\Data"}, "C:\\Cards\\Data", {"C:\\Users\\ann\\Data", "C:\\Cards\\Data"}},
-    {"WindowsDriveRootAsWorkingDirectory", "C:\\", "D:\\newyear-card.exe", "", {}, "",
+    {"WindowsDriveRootAsWorkingDirectory", "C:\\", "D:\\newyear-card.exe", "", '\\', {}, "",
      {"C:\\Data", "D:\\Data"}},
+    {"WindowsTakesASlashAsWell", "C:\\Users\\ann", "C:/Cards/newyear-card.exe", "", '\\', {}, "",
+     {"C:\\Users\\ann\\Data", "C:/Cards\\Data"}},
+    // On Linux a backslash is part of a name, never a separator.
+    {"ABackslashInALinuxName", "/home/ann", "/home/ann/cards\\2027/newyear-card", "", '/', {}, "",
+     {"/home/ann/Data", "/home/ann/cards\\2027/Data"}},
 };
 
 TEST(PictureFolder, ChoosesTheFirstFolderThatExistsAndNamesEveryFolderLookedAt)
@@ -51,11 +57,16 @@ TEST(PictureFolder, ChoosesTheFirstFolderThatExistsAndNamesEveryFolderLookedAt)
     for (const FolderCase& c : FolderCases) {
         SCOPED_TRACE(c.name);
         std::vector<std::string> asked;
-        const PictureFolderChoice choice = ChoosePictureFolder(
-            c.workingDirectory, c.programPath, c.installedFolder, [&](const std::string& path) {
-                asked.push_back(path);
-                return c.folders.count(path) != 0;
-            });
+        PicturePlaces places;
+        places.workingDirectory = c.workingDirectory;
+        places.programPath = c.programPath;
+        places.installedFolder = c.installedFolder;
+        places.separator = c.separator;
+        places.isFolder = [&](const std::string& path) {
+            asked.push_back(path);
+            return c.folders.count(path) != 0;
+        };
+        const PictureFolderChoice choice = ChoosePictureFolder(places);
         EXPECT_EQ(choice.folder, c.chosen);
         EXPECT_EQ(choice.tried, c.tried);
         // A folder is used as soon as it exists: nothing after it is looked at.
