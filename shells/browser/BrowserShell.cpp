@@ -25,6 +25,7 @@
 #include "Gl11Context.h"
 #include "Page.h"
 #include "PictureFolder.h"
+#include "StartupProblems.h"
 
 namespace {
 
@@ -86,12 +87,6 @@ bool IsFolder(const std::string& path)
     return stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
 }
 
-// The Windows card's message for a start-up that cannot bind OpenGL.
-std::string OpenGLProblem(const char* failedStep, const char* reason)
-{
-    return std::string("The card cannot start OpenGL on this display: ") + failedStep + ".\nReason: " + reason;
-}
-
 void SetViewport()
 {
     int width = 0, height = 0;
@@ -115,13 +110,11 @@ bool StartUp(std::string& problem)
 {
     Shell.gl = Gl11CreateContext(NameCanvas());
     if (!Shell.gl) {
-        problem = OpenGLProblem("no OpenGL rendering context can be made for its window",
-                                "This browser gives the page no WebGL.");
+        problem = StartupProblemText(StartupProblem::NoRenderingContext, "This browser gives the page no WebGL.");
         return false;
     }
     if (!Gl11MakeCurrent(Shell.gl)) {
-        problem = OpenGLProblem("its OpenGL rendering context cannot be made current",
-                                "The page's WebGL context was lost.");
+        problem = StartupProblemText(StartupProblem::ContextNotCurrent, "The page's WebGL context was lost.");
         return false;
     }
     FitCanvasToPage();
@@ -180,7 +173,7 @@ void EndCard()
 void EndWithMessage(const std::string& text)
 {
     if (BeginEnding())
-        ShowMessageThenEnd("Error", text.c_str());
+        ShowMessageThenEnd(ProblemCaption, text.c_str());
 }
 
 EM_BOOL RunFrame(double /*time*/, void*)
@@ -295,8 +288,8 @@ void NoContextCameBack(void*)
     // showing it starts the wait anew.
     if (Shell.ending || (StillReasons() & ContextLost) == 0 || (StillReasons() & PageHidden) != 0)
         return;
-    EndWithMessage(OpenGLProblem("its OpenGL rendering context was lost and none came back",
-                                 "The browser took the page's WebGL context away."));
+    EndWithMessage(StartupProblemText(StartupProblem::LostContextNeverBack,
+                                      "The browser took the page's WebGL context away."));
 }
 
 void WaitForLostContext()
@@ -334,8 +327,8 @@ EM_BOOL OnContextRestored(int, const void*, void*)
     emscripten_clear_timeout(Shell.lostContextTimer);
     Shell.lostContextTimer = 0;
     if (!Gl11RestoreContext(Shell.gl) || !Gl11MakeCurrent(Shell.gl)) {
-        EndWithMessage(OpenGLProblem("its OpenGL rendering context was lost and the one given back cannot be used",
-                                     "The browser's WebGL context could not be prepared again."));
+        EndWithMessage(StartupProblemText(StartupProblem::LostContextUnusable,
+                                          "The browser's WebGL context could not be prepared again."));
         return EM_TRUE;
     }
     FitCanvasToPage();
@@ -387,7 +380,7 @@ void RunBrowserShell(const PageClock& clock)
         StopCard(Shell.card);
         GiveBackContext();
         Shell.ending = true;
-        ShowMessageThenEnd("Error", problem.c_str());
+        ShowMessageThenEnd(ProblemCaption, problem.c_str());
     } else {
         ListenToThePage(NameCanvas());
         emscripten_request_animation_frame_loop(RunFrame, nullptr);

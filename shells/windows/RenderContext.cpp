@@ -4,6 +4,7 @@
 #include <string>
 
 #include "Shell.h"
+#include "StartupProblems.h"
 
 namespace {
 
@@ -11,22 +12,18 @@ namespace {
 // the system's own reason when it gives one. Read right after the failing
 // call, before anything else can change the thread's last error; each step
 // clears it first, so that an older error is never given as the reason.
-bool RefuseOpenGL(const char* failedStep)
+bool RefuseOpenGL(StartupProblem failedStep)
 {
     const DWORD error = GetLastError();
-    std::string text = "The card cannot start OpenGL on this display: ";
-    text += failedStep;
-    text += '.';
     char reason[512] = {};
+    std::string said;
     if (error != 0 && FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error, 0,
                                      reason, sizeof reason, nullptr) > 0) {
-        std::string said = reason;
+        said = reason;
         while (!said.empty() && (said.back() == '\n' || said.back() == '\r' || said.back() == ' '))
             said.pop_back();
-        if (!said.empty())
-            text += "\nReason: " + said;
     }
-    MessageBoxA(nullptr, text.c_str(), "Error", MB_OK);
+    MessageBoxA(nullptr, StartupProblemText(failedStep, said).c_str(), ProblemCaption, MB_OK);
     TheShell.StartupProblemShown = true;
     return false;
 }
@@ -67,10 +64,10 @@ bool SetupPixelFormat(HDC deviceContext)
     SetLastError(0);
     const int format = ChoosePixelFormat(deviceContext, &request);
     if (format == 0)
-        return RefuseOpenGL("no double-buffered RGBA pixel format is offered for its window");
+        return RefuseOpenGL(StartupProblem::NoPixelFormat);
     SetLastError(0);
     if (!SetPixelFormat(deviceContext, format, &request))
-        return RefuseOpenGL("the pixel format of its window cannot be set");
+        return RefuseOpenGL(StartupProblem::PixelFormatNotSet);
     return true;
 }
 
@@ -87,12 +84,12 @@ LRESULT StartUp(HWND window)
     SetLastError(0);
     shell.RenderContext = wglCreateContext(shell.WindowDC);
     if (!shell.RenderContext) {
-        RefuseOpenGL("no OpenGL rendering context can be made for its window");
+        RefuseOpenGL(StartupProblem::NoRenderingContext);
         return RefuseWindow();
     }
     SetLastError(0);
     if (!wglMakeCurrent(shell.WindowDC, shell.RenderContext)) {
-        RefuseOpenGL("its OpenGL rendering context cannot be made current");
+        RefuseOpenGL(StartupProblem::ContextNotCurrent);
         return RefuseWindow();
     }
 
@@ -101,7 +98,7 @@ LRESULT StartUp(HWND window)
     // the pictures were looked for, and refuse the window.
     std::string problems;
     if (!StartCardFromPictureFolder(shell.card, FindPicturePlaces(), problems)) {
-        MessageBoxA(nullptr, problems.c_str(), "Error", MB_OK);
+        MessageBoxA(nullptr, problems.c_str(), ProblemCaption, MB_OK);
         shell.StartupProblemShown = true;
         return RefuseWindow();
     }
