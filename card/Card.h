@@ -2,7 +2,7 @@
 // view, the burst clock) in one record, and the few calls every program
 // drives it through. The card calls no platform: a shell makes the GL
 // context current, picks the picture folder and hands in the time of each
-// frame; nothing but these calls writes a Card.
+// frame (from its FrameClock); nothing but these calls writes a Card.
 //
 //     Card card;                                   // static storage in a shell
 //     if (!StartCard(card, folder, problems)) ...  // tell the person, stop
@@ -15,11 +15,9 @@
 #include <string>
 
 #include "Billboard.h"
+#include "FrameClock.h"
 #include "Scene.h"
 #include "Texture.h"
-
-// The frame time of the first frame, before any has been measured.
-constexpr float FirstFrameDelta = 1.0f / 60.0f;
 
 // The colour every frame is cleared to: dark blue, alpha 0.
 struct ClearColour {

@@ -1,16 +1,19 @@
 // Choosing the picture folder from what the shell found out about the
-// working directory and the program's own path.
+// working directory, the program's own path or the card folder named, and
+// the card's start from it.
 #include "PictureFolder.h"
 
+#include "Card.h"
 #include "CardPictureTable.h"
 
 namespace {
 
-bool IsSeparator(char c) { return c == '/' || c == '\\'; }
+// The characters that separate folders: '/' and the platform's own.
+std::string Separators(char separator) { return {'/', separator}; }
 
 std::string Join(const std::string& folder, const std::string& name, char separator)
 {
-    if (!folder.empty() && IsSeparator(folder.back()))
+    if (!folder.empty() && Separators(separator).find(folder.back()) != std::string::npos)
         return folder + name;
     return folder + separator + name;
 }
@@ -20,7 +23,7 @@ std::string Resolve(std::string folder, const std::string& relative, char separa
 {
     size_t at = 0;
     while (relative.compare(at, 3, "../") == 0) {
-        const size_t last = folder.find_last_of("/\\");
+        const size_t last = folder.find_last_of(Separators(separator));
         if (last != std::string::npos && last > 0 && last + 1 < folder.size())
             folder.erase(last);
         else if (last != std::string::npos)
@@ -46,28 +49,45 @@ bool HoldsCardPictures(const std::string& folder, char separator, const FolderLo
     return false;
 }
 
+// A card folder the person named: its Data/ folder and no other.
+PictureFolderChoice ChooseCardFolder(const PicturePlaces& places)
+{
+    const char separator = places.separator;
+    PictureFolderChoice choice;
+    const std::string& cardFolder = places.cardFolder;
+    const bool relative = cardFolder[0] != '/' && Separators(separator).find(cardFolder[0]) == std::string::npos &&
+                          !(cardFolder.size() > 1 && cardFolder[1] == ':') && !places.workingDirectory.empty();
+    const std::string folder =
+        Join(relative ? Join(places.workingDirectory, cardFolder, separator) : cardFolder, "Data", separator);
+    choice.tried.push_back(folder);
+    if (HoldsCardPictures(folder, separator, places.lookup))
+        choice.folder = folder;
+    return choice;
+}
+
 } // namespace
 
-PictureFolderChoice ChoosePictureFolder(const std::string& workingDirectory, const std::string& programPath,
-                                        const std::string& installedFolder, const FolderLookup& lookup)
+PictureFolderChoice ChoosePictureFolder(const PicturePlaces& places)
 {
+    if (!places.cardFolder.empty())
+        return ChooseCardFolder(places);
+    const char separator = places.separator;
     PictureFolderChoice choice;
-    const size_t last = programPath.find_last_of("/\\");
-    const char separator = last == std::string::npos ? '/' : programPath[last];
+    const size_t last = places.programPath.find_last_of(Separators(separator));
 
     // As always: Data relative to the working directory, named relatively so
     // that a bad picture is reported as Data/<name>.
-    choice.tried.push_back(Join(workingDirectory, "Data", separator));
-    if (HoldsCardPictures("Data", separator, lookup)) {
+    choice.tried.push_back(Join(places.workingDirectory, "Data", separator));
+    if (HoldsCardPictures("Data", separator, places.lookup)) {
         choice.folder = "Data";
         return choice;
     }
     if (last == std::string::npos)
         return choice;
-    const std::string programFolder = programPath.substr(0, last == 0 ? 1 : last);
+    const std::string programFolder = places.programPath.substr(0, last == 0 ? 1 : last);
     std::vector<std::string> elsewhere = {Join(programFolder, "Data", separator)};
-    if (!installedFolder.empty())
-        elsewhere.push_back(Resolve(programFolder, installedFolder, separator));
+    if (!places.installedFolder.empty())
+        elsewhere.push_back(Resolve(programFolder, places.installedFolder, separator));
     for (const std::string& folder : elsewhere) {
         bool seen = false;
         for (const std::string& t : choice.tried)
@@ -75,23 +95,11 @@ PictureFolderChoice ChoosePictureFolder(const std::string& workingDirectory, con
         if (seen)
             continue;
         choice.tried.push_back(folder);
-        if (HoldsCardPictures(folder, separator, lookup)) {
+        if (HoldsCardPictures(folder, separator, places.lookup)) {
             choice.folder = folder;
             return choice;
         }
     }
-    return choice;
-}
-
-PictureFolderChoice ChooseCardFolder(const std::string& cardFolder, const std::string& workingDirectory,
-                                     const FolderLookup& lookup)
-{
-    PictureFolderChoice choice;
-    const bool relative = !cardFolder.empty() && cardFolder[0] != '/' && !workingDirectory.empty();
-    const std::string folder = Join(relative ? Join(workingDirectory, cardFolder, '/') : cardFolder, "Data", '/');
-    choice.tried.push_back(folder);
-    if (HoldsCardPictures(folder, '/', lookup))
-        choice.folder = folder;
     return choice;
 }
 
@@ -113,4 +121,17 @@ std::string PictureFolderProblems(const PictureFolderChoice& choice, const std::
     for (const std::string& folder : choice.tried)
         problems += "\n" + folder;
     return problems;
+}
+
+bool StartCardFromPictureFolder(Card& card, const PicturePlaces& places, std::string& problems, std::string* folder)
+{
+    const PictureFolderChoice choice = ChoosePictureFolder(places);
+    std::string loadProblems;
+    if (!choice.folder.empty() && StartCard(card, choice.folder, loadProblems, places.separator)) {
+        if (folder)
+            *folder = choice.folder;
+        return true;
+    }
+    problems = PictureFolderProblems(choice, loadProblems);
+    return false;
 }

@@ -8,7 +8,7 @@
 // Unlike the desktop card's, the page's time stands still while the page is
 // hidden, while it waits for Play on its first frame, and while its WebGL
 // context is lost: a browser draws no frames then, and the first frame back
-// would otherwise advance the scene by the whole gap. On a screen taller
+// would otherwise advance the scene by the frame clock's cap, a jump. On a screen taller
 // than wide the view is narrowed so that nothing is stretched.
 #include "BrowserShell.h"
 
@@ -25,6 +25,7 @@
 #include "Page.h"
 #include "PictureFolder.h"
 #include "RegularFile.h"
+#include "StartupProblems.h"
 
 namespace {
 
@@ -42,16 +43,9 @@ struct BrowserShellState {
     Gl11Context* gl = nullptr;
     std::string pictureFolder;
 
-    float frameDelta = FirstFrameDelta; // seconds between the two latest frames; 1/60 at first
-    int64_t previousCounter = 0;        // the card's counter right after the latest frame
-
-    // The card's clock is the page's clock less every span in which it stood
-    // still: while stillReasons is not 0, since the readings stillSince*.
-    unsigned stillReasons = 0;
-    int64_t stillSinceCounter = 0;
-    uint32_t stillSinceTick = 0;
-    int64_t stoodStillCounter = 0;
-    uint32_t stoodStillTicks = 0;
+    // The card's time: the page's clock less every span it stood still for
+    // one of the StillReasons.
+    FrameClock frameClock;
 
     bool waitsForPlay = false; // the page asked to stand still on the first frame
     bool firstFrameDrawn = false;
@@ -75,41 +69,17 @@ constexpr double PortraitWidthShare = 0.7;
 // How long a lost context may take to come back while the page is shown.
 constexpr double LostContextPatienceMs = 4000.0;
 
-float ElapsedSeconds(int64_t now, int64_t previous, int64_t frequency)
-{
-    const int64_t difference = now - previous;
-    return static_cast<float>(static_cast<double>(difference) / static_cast<double>(frequency));
-}
-
-int64_t CardCounter() { return Shell.clock.counter() - Shell.stoodStillCounter; }
-
-uint32_t CardTickCount() { return Shell.clock.tickCount() - Shell.stoodStillTicks; }
-
 void StandStill(StillReason reason)
 {
-    if (Shell.stillReasons == 0) {
-        Shell.stillSinceCounter = Shell.clock.counter();
-        Shell.stillSinceTick = Shell.clock.tickCount();
-    }
-    Shell.stillReasons |= reason;
+    Shell.frameClock.StandStill(reason, Shell.clock.counter(), Shell.clock.tickCount());
 }
 
 void MoveOn(StillReason reason)
 {
-    if ((Shell.stillReasons & reason) == 0)
-        return;
-    Shell.stillReasons &= ~unsigned(reason);
-    if (Shell.stillReasons != 0)
-        return;
-    Shell.stoodStillCounter += Shell.clock.counter() - Shell.stillSinceCounter;
-    Shell.stoodStillTicks += Shell.clock.tickCount() - Shell.stillSinceTick;
+    Shell.frameClock.MoveOn(reason, Shell.clock.counter(), Shell.clock.tickCount());
 }
 
-// The Windows card's message for a start-up that cannot bind OpenGL.
-std::string OpenGLProblem(const char* failedStep, const char* reason)
-{
-    return std::string("The card cannot start OpenGL on this display: ") + failedStep + ".\nReason: " + reason;
-}
+unsigned StillReasons() { return Shell.frameClock.stillReasons; }
 
 void SetViewport()
 {
@@ -134,13 +104,11 @@ bool StartUp(std::string& problem)
 {
     Shell.gl = Gl11CreateContext(NameCanvas());
     if (!Shell.gl) {
-        problem = OpenGLProblem("no OpenGL rendering context can be made for its window",
-                                "This browser gives the page no WebGL.");
+        problem = StartupProblemText(StartupProblem::NoRenderingContext, "This browser gives the page no WebGL.");
         return false;
     }
     if (!Gl11MakeCurrent(Shell.gl)) {
-        problem = OpenGLProblem("its OpenGL rendering context cannot be made current",
-                                "The page's WebGL context was lost.");
+        problem = StartupProblemText(StartupProblem::ContextNotCurrent, "The page's WebGL context was lost.");
         return false;
     }
     FitCanvasToPage();
@@ -148,18 +116,15 @@ bool StartUp(std::string& problem)
 
     // A picture that cannot be read is never drawn with: one message names
     // every bad file.
-    const PictureFolderChoice choice = ChoosePictureFolder(WorkingDirectory, "", "", {IsFolderPath, AnythingAtPath});
-    std::string loadProblems;
-    if (choice.folder.empty() || !StartCard(Shell.card, choice.folder, loadProblems)) {
-        problem = PictureFolderProblems(choice, loadProblems);
+    PicturePlaces places;
+    places.workingDirectory = WorkingDirectory;
+    places.lookup = {IsFolderPath, AnythingAtPath};
+    if (!StartCardFromPictureFolder(Shell.card, places, problem, &Shell.pictureFolder))
         return false;
-    }
-    Shell.pictureFolder = choice.folder;
 
     ShowCursorOverCanvas(false);
     StartBurstClock(Shell.card, Shell.clock.tickCount());
-    Shell.previousCounter = Shell.clock.counter();
-    Shell.frameDelta = FirstFrameDelta;
+    Shell.frameClock.Start(Shell.clock.frequency, Shell.clock.counter());
     Shell.waitsForPlay = PageWantsFirstFrameStill();
     // A page opened in the background starts when it is first shown.
     EmscriptenVisibilityChangeEvent visibility;
@@ -202,7 +167,7 @@ void EndCard()
 void EndWithMessage(const std::string& text)
 {
     if (BeginEnding())
-        ShowMessageThenEnd("Error", text.c_str());
+        ShowMessageThenEnd(ProblemCaption, text.c_str());
 }
 
 EM_BOOL RunFrame(double /*time*/, void*)
@@ -210,10 +175,10 @@ EM_BOOL RunFrame(double /*time*/, void*)
     if (Shell.ending)
         return EM_FALSE;
     FollowCanvasSize();
-    if (Shell.stillReasons != 0) {
+    if (Shell.frameClock.StandsStill()) {
         // Waiting for Play: the first frame stays on the screen, drawn again
         // when a resize has cleared it.
-        if (Shell.stillReasons == WaitingForPlay && Shell.redrawDue) {
+        if (StillReasons() == WaitingForPlay && Shell.redrawDue) {
             DrawCard(Shell.card);
             Gl11Present();
             Shell.redrawDue = false;
@@ -222,14 +187,13 @@ EM_BOOL RunFrame(double /*time*/, void*)
     }
     // Clear, update by the frame time measured last, draw; then hand the
     // picture to the browser and measure.
-    RunCardFrame(Shell.card, Shell.frameDelta, CardTickCount());
+    FrameClock& frameClock = Shell.frameClock;
+    RunCardFrame(Shell.card, frameClock.FrameDelta, frameClock.TickCount(Shell.clock.tickCount()));
     Gl11Present();
     Shell.redrawDue = false;
     if (Shell.clock.frameDrawn)
         Shell.clock.frameDrawn();
-    const int64_t now = CardCounter();
-    Shell.frameDelta = ElapsedSeconds(now, Shell.previousCounter, Shell.clock.frequency);
-    Shell.previousCounter = now;
+    frameClock.FrameShown(Shell.clock.counter());
     if (!Shell.firstFrameDrawn) {
         Shell.firstFrameDrawn = true;
         if (Shell.waitsForPlay)
@@ -316,10 +280,10 @@ void NoContextCameBack(void*)
     Shell.lostContextTimer = 0;
     // A hidden page may get its context back only once it is shown again;
     // showing it starts the wait anew.
-    if (Shell.ending || (Shell.stillReasons & ContextLost) == 0 || (Shell.stillReasons & PageHidden) != 0)
+    if (Shell.ending || (StillReasons() & ContextLost) == 0 || (StillReasons() & PageHidden) != 0)
         return;
-    EndWithMessage(OpenGLProblem("its OpenGL rendering context was lost and none came back",
-                                 "The browser took the page's WebGL context away."));
+    EndWithMessage(StartupProblemText(StartupProblem::LostContextNeverBack,
+                                      "The browser took the page's WebGL context away."));
 }
 
 void WaitForLostContext()
@@ -335,7 +299,7 @@ EM_BOOL OnVisibilityChange(int, const EmscriptenVisibilityChangeEvent* visibilit
         return EM_FALSE;
     }
     MoveOn(PageHidden);
-    if (!Shell.ending && (Shell.stillReasons & ContextLost) != 0)
+    if (!Shell.ending && (StillReasons() & ContextLost) != 0)
         WaitForLostContext();
     return EM_FALSE;
 }
@@ -352,13 +316,13 @@ EM_BOOL OnContextLost(int, const void*, void*)
 
 EM_BOOL OnContextRestored(int, const void*, void*)
 {
-    if (Shell.ending || (Shell.stillReasons & ContextLost) == 0)
+    if (Shell.ending || (StillReasons() & ContextLost) == 0)
         return EM_FALSE;
     emscripten_clear_timeout(Shell.lostContextTimer);
     Shell.lostContextTimer = 0;
     if (!Gl11RestoreContext(Shell.gl) || !Gl11MakeCurrent(Shell.gl)) {
-        EndWithMessage(OpenGLProblem("its OpenGL rendering context was lost and the one given back cannot be used",
-                                     "The browser's WebGL context could not be prepared again."));
+        EndWithMessage(StartupProblemText(StartupProblem::LostContextUnusable,
+                                          "The browser's WebGL context could not be prepared again."));
         return EM_TRUE;
     }
     FitCanvasToPage();
@@ -410,7 +374,7 @@ void RunBrowserShell(const PageClock& clock)
         StopCard(Shell.card);
         GiveBackContext();
         Shell.ending = true;
-        ShowMessageThenEnd("Error", problem.c_str());
+        ShowMessageThenEnd(ProblemCaption, problem.c_str());
     } else {
         ListenToThePage(NameCanvas());
         emscripten_request_animation_frame_loop(RunFrame, nullptr);

@@ -14,6 +14,8 @@
 #include <csignal>
 #include <cstdio>
 
+#include "StartupProblems.h"
+
 namespace {
 
 const int EndSignalNumbers[] = {SIGTERM, SIGINT, SIGHUP};
@@ -81,7 +83,7 @@ void ShowErrorBox(const std::string& text)
         // The program may have died before the death signal was asked for.
         if (getppid() != parent)
             _exit(0);
-        SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Error", text.c_str(), nullptr);
+        SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, ProblemCaption, text.c_str(), nullptr);
         _exit(0);
     }
     if (pid > 0) {
@@ -95,7 +97,7 @@ void ShowErrorBox(const std::string& text)
     if (pid > 0 && TheShell.endRequested)
         kill(-pid, SIGKILL);
     if (pid < 0) {
-        SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Error", text.c_str(), nullptr);
+        SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, ProblemCaption, text.c_str(), nullptr);
         return;
     }
     int status = 0;

@@ -42,7 +42,7 @@ bool StartUp(ShellState& shell)
     // A picture that cannot be read is never drawn with: one box says what
     // is wrong with every file, and where the pictures were looked for.
     std::string problems;
-    if (!StartCardFromPictureFolder(shell.card, shell.cardFolder, problems)) {
+    if (!StartCardFromPictureFolder(shell.card, FindPicturePlaces(shell.cardFolder), problems)) {
         ShowErrorBox(problems);
         return false;
     }
@@ -51,9 +51,8 @@ bool StartUp(ShellState& shell)
         SDL_SetWindowTitle(shell.window, shell.card.greetingTitle.c_str());
     SDL_ShowCursor(SDL_DISABLE);
     StartBurstClock(shell.card, static_cast<uint32_t>(SDL_GetTicks64()));
-    shell.counterFrequency = static_cast<int64_t>(SDL_GetPerformanceFrequency());
-    shell.previousCounter = static_cast<int64_t>(SDL_GetPerformanceCounter());
-    shell.frameDelta = FirstFrameDelta;
+    const int64_t frequency = static_cast<int64_t>(SDL_GetPerformanceFrequency());
+    shell.clock.Start(frequency, static_cast<int64_t>(SDL_GetPerformanceCounter()));
     SDL_ShowWindow(shell.window);
     SDL_RaiseWindow(shell.window);
     return true;
@@ -115,13 +114,12 @@ int main(int argc, char** argv)
     shell.cardFolder = cardFolder;
     if (StartUp(shell)) {
         // Each frame advances the scene by the time the one before took,
-        // from swap to swap.
+        // from swap to swap (at most the frame clock's cap).
         while (!EndAsked(shell)) {
-            RunCardFrame(shell.card, shell.frameDelta, static_cast<uint32_t>(SDL_GetTicks64()));
+            const uint32_t tickCount = static_cast<uint32_t>(SDL_GetTicks64());
+            RunCardFrame(shell.card, shell.clock.FrameDelta, shell.clock.TickCount(tickCount));
             SDL_GL_SwapWindow(shell.window);
-            const int64_t now = static_cast<int64_t>(SDL_GetPerformanceCounter());
-            shell.frameDelta = ElapsedSeconds(now, shell.previousCounter, shell.counterFrequency);
-            shell.previousCounter = now;
+            shell.clock.FrameShown(static_cast<int64_t>(SDL_GetPerformanceCounter()));
         }
     }
     TearDown(shell);

@@ -1,13 +1,12 @@
-// Where the program stands and where it is, for the choice of the picture
-// folder (card/PictureFolder.h), or the card folder named on the command
-// line, and the card started from that folder.
+// Where the program stands and where it is, and the card folder named on
+// the command line, for the card's start from its picture folder
+// (card/PictureFolder.h).
 #include "Shell.h"
 
 #include <unistd.h>
 
 #include <cerrno>
 
-#include "PictureFolder.h"
 #include "RegularFile.h"
 
 #ifndef CARD_INSTALLED_PICTURES
@@ -48,15 +47,13 @@ std::string ProgramPath()
 
 } // namespace
 
-bool StartCardFromPictureFolder(Card& card, const std::string& cardFolder, std::string& problems)
+PicturePlaces FindPicturePlaces(const std::string& cardFolder)
 {
-    const FolderLookup lookup = {IsFolderPath, AnythingAtPath};
-    const PictureFolderChoice choice =
-        cardFolder.empty() ? ChoosePictureFolder(WorkingDirectory(), ProgramPath(), CARD_INSTALLED_PICTURES, lookup)
-                           : ChooseCardFolder(cardFolder, WorkingDirectory(), lookup);
-    std::string loadProblems;
-    if (!choice.folder.empty() && StartCard(card, choice.folder, loadProblems))
-        return true;
-    problems = PictureFolderProblems(choice, loadProblems);
-    return false;
+    PicturePlaces places;
+    places.workingDirectory = WorkingDirectory();
+    places.programPath = ProgramPath();
+    places.installedFolder = CARD_INSTALLED_PICTURES;
+    places.cardFolder = cardFolder;
+    places.lookup = {IsFolderPath, AnythingAtPath};
+    return places;
 }

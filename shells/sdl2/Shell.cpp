@@ -1,5 +1,4 @@
-// The shell's one record, what ends the card, and the frame clock's
-// arithmetic.
+// The shell's one record and what ends the card.
 #include "Shell.h"
 
 #include <SDL.h>
@@ -33,10 +32,4 @@ bool EndAsked(const ShellState& shell)
         }
     }
     return end || shell.endRequested != 0;
-}
-
-float ElapsedSeconds(int64_t now, int64_t previous, int64_t frequency)
-{
-    const int64_t difference = now - previous;
-    return static_cast<float>(static_cast<double>(difference) / static_cast<double>(frequency));
 }

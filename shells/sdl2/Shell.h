@@ -9,6 +9,7 @@
 #include <string>
 
 #include "Card.h"
+#include "PictureFolder.h"
 
 struct SDL_Window;
 typedef void* SDL_GLContext;
@@ -22,11 +23,8 @@ struct ShellState {
     SDL_GLContext context = nullptr;
     // The card the window shows, from start-up to teardown.
     Card card;
-    // The frame clock: seconds between the two latest swaps (1/60 before the
-    // first), and the performance counter's rate and reading after the latest.
-    float frameDelta = FirstFrameDelta;
-    int64_t counterFrequency = 0;
-    int64_t previousCounter = 0;
+    // The frame clock, fed with SDL's performance counter after each swap.
+    FrameClock clock;
     // Set by the handler of SIGTERM, SIGINT and SIGHUP: the program is to end.
     volatile sig_atomic_t endRequested = 0;
     // The process group of the message box's process while one is up (0: none).
@@ -50,12 +48,9 @@ bool StartVideo(std::string& problem);
 bool OpenCardWindow(ShellState& shell);
 void CloseCardWindow(ShellState& shell);
 
-// Picks the picture folder (working directory, the program's own path), or
-// takes cardFolder's Data/ when a card folder was named, and starts the card
-// from it; false, with every problem and the folders looked in, when there
-// is nothing to draw with.
-bool StartCardFromPictureFolder(Card& card, const std::string& cardFolder, std::string& problems);
-
+// Where the program stands and where it is, and the card folder named on
+// the command line ("" for none), for the card's StartCardFromPictureFolder.
+PicturePlaces FindPicturePlaces(const std::string& cardFolder);
 
 // The text on standard error as "Error: text", then one box titled "Error",
 // shown in a child process of its own group: an end signal closes it at
@@ -67,7 +62,3 @@ void ShowErrorBox(const std::string& text);
 // close request or an end signal asks the card to end. Other keys are
 // swallowed.
 bool EndAsked(const ShellState& shell);
-
-// The seconds between two counter readings, divided in double and rounded
-// once to float.
-float ElapsedSeconds(int64_t now, int64_t previous, int64_t frequency);

@@ -1,7 +1,7 @@
 // SDL's video and the card's window: which driver to start (only one that
 // shows the card to a person), the borderless window over the whole screen
 // and its OpenGL context. Each OpenGL step that fails says so in one box,
-// with SDL's reason, in the words the Windows program uses for that step.
+// with SDL's reason, in the card's words for that step (StartupProblems.h).
 #include "Shell.h"
 
 #include <SDL.h>
@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+
+#include "StartupProblems.h"
 
 namespace {
 
@@ -50,14 +52,9 @@ std::string DescribeMissingDisplay(const std::string& sdlError)
     return text + ": " + sdlError;
 }
 
-bool RefuseOpenGL(const char* failedStep, const std::string& reason)
+bool RefuseOpenGL(StartupProblem failedStep, const std::string& reason)
 {
-    std::string text = "The card cannot start OpenGL on this display: ";
-    text += failedStep;
-    text += '.';
-    if (!reason.empty())
-        text += "\nReason: " + reason;
-    ShowErrorBox(text);
+    ShowErrorBox(StartupProblemText(failedStep, reason));
     return false;
 }
 
@@ -112,17 +109,17 @@ bool OpenCardWindow(ShellState& shell)
         SDL_Window* plain = SDL_CreateWindow(WindowTitle, 0, 0, width, height, flags);
         if (!plain) {
             std::fprintf(stderr, "cannot create the window: %s\n", SDL_GetError());
-            ShowErrorBox("Could not create the window of the card.");
+            ShowErrorBox(StartupProblemText(StartupProblem::NoWindow));
             return false;
         }
         SDL_DestroyWindow(plain);
-        return RefuseOpenGL("no double-buffered RGBA pixel format is offered for its window", reason);
+        return RefuseOpenGL(StartupProblem::NoPixelFormat, reason);
     }
     shell.context = SDL_GL_CreateContext(shell.window);
     if (!shell.context)
-        return RefuseOpenGL("no OpenGL rendering context can be made for its window", SDL_GetError());
+        return RefuseOpenGL(StartupProblem::NoRenderingContext, SDL_GetError());
     if (SDL_GL_MakeCurrent(shell.window, shell.context) != 0)
-        return RefuseOpenGL("its OpenGL rendering context cannot be made current", SDL_GetError());
+        return RefuseOpenGL(StartupProblem::ContextNotCurrent, SDL_GetError());
     // Frames run back to back: no waiting for the vertical blank.
     SDL_GL_SetSwapInterval(0);
     return true;

@@ -2,6 +2,7 @@
 // full-screen popup (the whole start-up runs inside that call), draws the
 // first frame inside UpdateWindow and runs the message loop until WM_QUIT.
 #include "Shell.h"
+#include "StartupProblems.h"
 
 const char* const WindowClassName = "Display3D";
 const char* const WindowTitle = "Happy New Year, Tarmoven!!! :)";
@@ -23,7 +24,8 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE /*previousInstance*/, LPSTR /*c
     windowClass.hIconSm = nullptr;
 
     if (!RegisterClassExA(&windowClass)) {
-        MessageBoxA(nullptr, "Could not register Window Class!", "Error", MB_OK);
+        MessageBoxA(nullptr, StartupProblemText(StartupProblem::WindowClassNotRegistered).c_str(), ProblemCaption,
+                    MB_OK);
         return 0;
     }
 
@@ -36,7 +38,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE /*previousInstance*/, LPSTR /*c
         // Nothing would ever end the loop without a window, so stop here. A
         // start-up that refused to go on has already said why.
         if (!TheShell.StartupProblemShown)
-            MessageBoxA(nullptr, "Could not create the window of the card.", "Error", MB_OK);
+            MessageBoxA(nullptr, StartupProblemText(StartupProblem::NoWindow).c_str(), ProblemCaption, MB_OK);
         return 0;
     }
 

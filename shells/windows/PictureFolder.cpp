@@ -1,12 +1,11 @@
-// Finding the picture folder through Windows (working directory, program
-// path, attributes) and starting the card from it. The zip keeps Data/
-// beside the .exe, so there is no installed folder to look in. Every path is
-// asked for and looked at with the wide calls and kept in UTF-8: the card
-// is unzipped into folders named in any language, whatever the system's
-// code page.
+// What Windows says about where the card may find its pictures (working
+// directory, program path, attributes), with its backslash. The zip keeps
+// Data/ beside the .exe, so there is no installed folder to look in. Every
+// path is asked for and looked at with the wide calls and kept in UTF-8: the
+// card is unzipped into folders named in any language, whatever the
+// system's code page.
 #include "Shell.h"
 
-#include "PictureFolder.h"
 #include "RegularFile.h"
 #include "Utf16.h"
 
@@ -39,13 +38,12 @@ std::string ProgramPath()
 
 } // namespace
 
-bool StartCardFromPictureFolder(Card& card, std::string& problems)
+PicturePlaces FindPicturePlaces()
 {
-    const PictureFolderChoice choice = ChoosePictureFolder(WorkingDirectory(), ProgramPath(), "", {IsFolderPath, AnythingAtPath});
-    std::string loadProblems;
-    // Picture paths are shown with the backslash the folder paths have.
-    if (!choice.folder.empty() && StartCard(card, choice.folder, loadProblems, '\\'))
-        return true;
-    problems = PictureFolderProblems(choice, loadProblems);
-    return false;
+    PicturePlaces places;
+    places.workingDirectory = WorkingDirectory();
+    places.programPath = ProgramPath();
+    places.separator = '\\';
+    places.lookup = {IsFolderPath, AnythingAtPath};
+    return places;
 }

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "Shell.h"
+#include "StartupProblems.h"
 #include "Utf16.h"
 
 namespace {
@@ -12,24 +13,20 @@ namespace {
 // the system's own reason when it gives one. Read right after the failing
 // call, before anything else can change the thread's last error; each step
 // clears it first, so that an older error is never given as the reason.
-bool RefuseOpenGL(const char* failedStep)
+bool RefuseOpenGL(StartupProblem failedStep)
 {
     const DWORD error = GetLastError();
-    std::string text = "The card cannot start OpenGL on this display: ";
-    text += failedStep;
-    text += '.';
     wchar_t reason[512] = {};
     const DWORD length = error == 0 ? 0
                                     : FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
                                                      error, 0, reason, sizeof reason / sizeof reason[0], nullptr);
+    std::string said;
     if (length > 0) {
-        std::string said = Utf8FromUtf16(reason, length);
+        said = Utf8FromUtf16(reason, length);
         while (!said.empty() && (said.back() == '\n' || said.back() == '\r' || said.back() == ' '))
             said.pop_back();
-        if (!said.empty())
-            text += "\nReason: " + said;
     }
-    ShowErrorBox(text);
+    ShowErrorBox(StartupProblemText(failedStep, said));
     return false;
 }
 
@@ -61,7 +58,7 @@ LRESULT RefuseWindow()
 void ShowErrorBox(const std::string& text)
 {
     const std::wstring wide = Utf16FromUtf8(text);
-    MessageBoxW(nullptr, wide.c_str(), L"Error", MB_OK);
+    MessageBoxW(nullptr, wide.c_str(), Utf16FromUtf8(ProblemCaption).c_str(), MB_OK);
     TheShell.StartupProblemShown = true;
 }
 
@@ -76,10 +73,10 @@ bool SetupPixelFormat(HDC deviceContext)
     SetLastError(0);
     const int format = ChoosePixelFormat(deviceContext, &request);
     if (format == 0)
-        return RefuseOpenGL("no double-buffered RGBA pixel format is offered for its window");
+        return RefuseOpenGL(StartupProblem::NoPixelFormat);
     SetLastError(0);
     if (!SetPixelFormat(deviceContext, format, &request))
-        return RefuseOpenGL("the pixel format of its window cannot be set");
+        return RefuseOpenGL(StartupProblem::PixelFormatNotSet);
     return true;
 }
 
@@ -96,12 +93,12 @@ LRESULT StartUp(HWND window)
     SetLastError(0);
     shell.RenderContext = wglCreateContext(shell.WindowDC);
     if (!shell.RenderContext) {
-        RefuseOpenGL("no OpenGL rendering context can be made for its window");
+        RefuseOpenGL(StartupProblem::NoRenderingContext);
         return RefuseWindow();
     }
     SetLastError(0);
     if (!wglMakeCurrent(shell.WindowDC, shell.RenderContext)) {
-        RefuseOpenGL("its OpenGL rendering context cannot be made current");
+        RefuseOpenGL(StartupProblem::ContextNotCurrent);
         return RefuseWindow();
     }
 
@@ -109,7 +106,7 @@ LRESULT StartUp(HWND window)
     // is never drawn with: say once what is wrong with every file, and where
     // the pictures were looked for, and refuse the window.
     std::string problems;
-    if (!StartCardFromPictureFolder(shell.card, problems)) {
+    if (!StartCardFromPictureFolder(shell.card, FindPicturePlaces(), problems)) {
         ShowErrorBox(problems);
         return RefuseWindow();
     }
@@ -127,12 +124,10 @@ LRESULT StartUp(HWND window)
     ShowCursor(FALSE);
     StartBurstClock(shell.card, GetTickCount());
 
-    LARGE_INTEGER counter;
-    QueryPerformanceFrequency(&counter);
-    shell.CounterFrequency = counter.QuadPart;
+    LARGE_INTEGER frequency, counter;
+    QueryPerformanceFrequency(&frequency);
     QueryPerformanceCounter(&counter);
-    shell.PreviousCounter = counter.QuadPart;
-    shell.FrameDelta = FirstFrameDelta;
+    shell.clock.Start(frequency.QuadPart, counter.QuadPart);
     return 0;
 }
 

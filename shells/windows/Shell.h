@@ -13,6 +13,7 @@
 #include <string>
 
 #include "Card.h"
+#include "PictureFolder.h"
 
 extern const char* const WindowClassName; // "Display3D"
 extern const char* const WindowTitle;     // "Happy New Year, Tarmoven!!! :)"
@@ -27,12 +28,9 @@ struct WindowsShell {
     HDC WindowDC = nullptr;
     HGLRC RenderContext = nullptr;
 
-    // The frame clock: seconds between the two latest swaps (1/60 at
-    // first), the counter's ticks per second, and the counter reading right
-    // after the latest swap.
-    float FrameDelta = FirstFrameDelta;
-    int64_t CounterFrequency = 0;
-    int64_t PreviousCounter = 0;
+    // The frame clock (FrameDelta, CounterFrequency, PreviousCounter), fed
+    // with the performance counter right after each swap.
+    FrameClock clock;
 
     UINT FrameTimerId = 0; // the periodic timer (0: refused), killed at teardown
 
@@ -46,10 +44,9 @@ extern WindowsShell TheShell;
 
 LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
-// Picks the picture folder (asking Windows where the program and its
-// working directory are) and starts the card from it; false, with every
-// problem and the folders looked in, when there is nothing to draw with.
-bool StartCardFromPictureFolder(Card& card, std::string& problems);
+// Where the program stands and where it is, as Windows says, for the card's
+// StartCardFromPictureFolder.
+PicturePlaces FindPicturePlaces();
 
 // The one box of a start-up that cannot go on, captioned "Error", with the
 // text (UTF-8: it names paths in any language) in Unicode; it is noted in
@@ -63,6 +60,5 @@ LRESULT StartUp(HWND window); // WM_CREATE
 LRESULT TearDown();           // WM_DESTROY
 LRESULT RunFrame();           // WM_PAINT
 
-float ElapsedSeconds(int64_t now, int64_t previous);
 void CALLBACK FrameTimerCallback(UINT timerId, UINT message, DWORD_PTR user, DWORD_PTR reserved1,
                                  DWORD_PTR reserved2);

@@ -1,8 +1,8 @@
 // The HTML card as people receive it, in headless Chromium: a page left in
-// a background tab or opened in one, phones in portrait and landscape, a
-// lost WebGL context, reduced motion, full screen asked for again and again,
-// touch screens, what a page is expected to carry, and a page damaged or cut
-// on its way.
+// a background tab or opened in one, a main thread stalled for a while,
+// phones in portrait and landscape, a lost WebGL context, reduced motion,
+// full screen asked for again and again, touch screens, what a page is
+// expected to carry, and a page damaged or cut on its way.
 //
 // CARD_PAGE is the shipped page, CARD_TEST_PAGE the test build (a clock
 // that moves 1/60 s per frame and reads back the frames window.cardTestFrames
@@ -166,6 +166,56 @@ describe('time stands still while the page is hidden', () => {
       await page.close();
     });
   }
+});
+
+// Lit pixels per eighth of the height, top first, added to `eighths`.
+function addLitEighths(picture, eighths) {
+  litRows(picture).forEach((n, y) => { eighths[Math.floor((y * 8) / picture.height)] += n; });
+}
+
+describe('a stalled main thread', () => {
+  // Only the near and middle stars show (the sprites are transparent, and
+  // Star1.tex, the far stars' and the fireworks' picture, is black): many
+  // small glows at random heights, where a few large sprites and bursts
+  // would make any eighth's share a matter of chance.
+  test('12 s without a frame: the page goes on where it was, its stars spread over the height as before', async () => {
+    const file = b.pageWithPictures(ShippedPage, {
+      'Star1.tex': b.pictureFile(32, 3, () => [0, 0, 0]),
+      'Pumaro.texa': b.pictureFile(32, 4, () => [0, 0, 0, 0]),
+    });
+    const page = await browser.newPage();
+    const errors = [];
+    page.on('pageerror', (error) => errors.push(error.message));
+    await page.setViewport({ width: 640, height: 360 });
+    await page.goto(b.fileUrl(file), { waitUntil: 'load' });
+    // The first few seconds' hint at the bottom is no star.
+    await page.addStyleTag({ content: '#hint { display: none !important; }' });
+    const shots = [800, 1200, 1600, 2000];
+    const takeShots = async (from) => {
+      const eighths = new Array(8).fill(0);
+      for (const at of shots) {
+        await b.sleep(Math.max(0, from + at - Date.now()));
+        addLitEighths(await b.screenshot(page), eighths);
+      }
+      return eighths;
+    };
+    // Until the stall, this is a page that never stalled.
+    const before = await takeShots(Date.now());
+    await page.evaluate(() => {
+      const end = performance.now() + 12000;
+      while (performance.now() < end);
+    });
+    const after = await takeShots(Date.now());
+    const sum = (values) => values.reduce((total, n) => total + n, 0);
+    assert.ok(sum(before) > 0 && sum(after) > 0, `lit pixels before ${before}, after ${after}`);
+    for (let i = 0; i < 8; ++i)
+      assert.ok(after[i] / sum(after) <= (2 * before[i]) / sum(before),
+                `eighth ${i + 1} from the top holds more than twice its share: lit pixels per eighth before ` +
+                `the stall ${before}, after ${after}`);
+    assert.deepEqual(errors, []);
+    await page.close();
+    fs.rmSync(path.dirname(file), { recursive: true });
+  });
 });
 
 describe('phones in portrait and landscape', () => {

@@ -27,6 +27,7 @@
 #include <string>
 #include <vector>
 
+#include "FrameClockCases.h"
 #include "RandomState.h"
 #include "RegularFile.h"
 #include "Shell.h"
@@ -200,14 +201,14 @@ LRESULT CALLBACK OnReturn(int code, WPARAM wParam, LPARAM lParam)
             run.timerId = shell.FrameTimerId;
             run.cursorCount = CursorCount();
             run.lastBurstTick = shell.card.scene.LastBurstTick;
-            run.frameDeltaAtStart = shell.FrameDelta;
-            run.counterFrequency = shell.CounterFrequency;
-            run.counterAtStart = shell.PreviousCounter;
+            run.frameDeltaAtStart = shell.clock.FrameDelta;
+            run.counterFrequency = shell.clock.CounterFrequency;
+            run.counterAtStart = shell.clock.PreviousCounter;
         } else if (sent.message == WM_PAINT && run.frames == 0) {
             run.frames = 1;
             run.sceneTimeAfterFirst = shell.card.scene.SceneTime;
-            run.frameDeltaAfterFirst = shell.FrameDelta;
-            run.counterAfterFirst = shell.PreviousCounter;
+            run.frameDeltaAfterFirst = shell.clock.FrameDelta;
+            run.counterAfterFirst = shell.clock.PreviousCounter;
             run.visibleAtFirstFrame = IsWindowVisible(sent.hwnd) != FALSE;
             GetWindowRect(sent.hwnd, &run.rect);
             run.style = GetWindowLongA(sent.hwnd, GWL_STYLE);
@@ -338,9 +339,11 @@ void CheckFullRun()
     Check(run.visibleAtFirstFrame, "the window is shown when the first frame is drawn");
     CheckBits(run.sceneTimeAfterFirst, 0.0f + 4.0f * (1.0f / 60.0f), "SceneTime after the first frame (1/60 s)");
     Check(run.counterAfterFirst >= run.counterAtStart, "the counter never goes back");
+    // Capped like any frame's, should a loaded machine take that long.
     const float measured = static_cast<float>(static_cast<double>(run.counterAfterFirst - run.counterAtStart) /
                                               static_cast<double>(frequency.QuadPart));
-    CheckBits(run.frameDeltaAfterFirst, measured, "FrameDelta after the first frame: start-up to first swap");
+    CheckBits(run.frameDeltaAfterFirst, measured <= LongestFrameDelta ? measured : LongestFrameDelta,
+              "FrameDelta after the first frame: start-up to first swap");
     CheckBits(run.sceneTimeAfterSecond, run.sceneTimeAfterFirst + 4.0f * run.frameDeltaAfterFirst,
               "the second frame advances by the time measured after the first");
 
@@ -624,27 +627,15 @@ void CheckFarAwayFolder()
     CheckEverythingGivenBack(refused, "far away, a picture missing");
 }
 
-void CheckElapsedSeconds()
+// The frame clock's cases, as the card's tests run them, in the Windows
+// build's arithmetic.
+void CheckFrameClock()
 {
-    struct Case {
-        int64_t now, previous, frequency;
-        float expected;
-    };
-    const Case cases[] = {
-        {1000, 1000, 10000000, 0.0f},
-        {16666667, 0, 1000000000, static_cast<float>(16666667.0 / 1e9)},
-        {(int64_t{1} << 40) + 3, int64_t{1} << 40, 3, 1.0f},
-        // A long pause reaches the scene in full: no bound.
-        {int64_t{3600} * 10000000, 0, 10000000, 3600.0f},
-        // 1/3 s: rounded once from double, not twice.
-        {1, 0, 3, static_cast<float>(1.0 / 3.0)},
-    };
-    for (const Case& c : cases) {
-        TheShell.CounterFrequency = c.frequency;
-        CheckBits(ElapsedSeconds(c.now, c.previous), c.expected,
-                  "ElapsedSeconds(" + std::to_string(c.now) + ", " + std::to_string(c.previous) + ")");
+    for (const FrameClockCase& c : FrameClockCases()) {
+        const FrameClock clock = RunClockCase(c);
+        CheckBits(clock.FrameDelta, c.frameDelta, std::string("frame clock: ") + c.name);
+        Check(clock.TickCount(c.tickAsked) == c.tickCount, std::string("frame clock's tick count: ") + c.name);
     }
-    TheShell = WindowsShell{};
 }
 
 // Without OpenGL on the display: one box says which step failed, the window
@@ -692,7 +683,7 @@ int main(int argc, char** argv)
         const std::string pictures = work + "\\Data";
         const std::string previous = WorkingDirectory();
         SetCurrentDirectoryA(work.c_str());
-        CheckElapsedSeconds();
+        CheckFrameClock();
         CheckFullRun();
         CheckClassOfTheWindow();
         CheckSystemCloseRequests();

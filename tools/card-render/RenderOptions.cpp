@@ -317,8 +317,12 @@ bool ChooseDataFolder(RenderOptions& options, const std::string& workingDirector
 {
     if (options.dataGiven)
         return true;
-    const PictureFolderChoice choice =
-        ChoosePictureFolder(workingDirectory, programPath, installedFromProgram, {IsFolderPath, AnythingAtPath});
+    PicturePlaces places;
+    places.workingDirectory = workingDirectory;
+    places.programPath = programPath;
+    places.installedFolder = installedFromProgram;
+    places.lookup = {IsFolderPath, AnythingAtPath};
+    const PictureFolderChoice choice = ChoosePictureFolder(places);
     if (!choice.folder.empty()) {
         options.dataFolder = choice.folder;
         return true;

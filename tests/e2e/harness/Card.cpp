@@ -249,9 +249,13 @@ static bool PrepareData(const CardProgram& program, const std::string& directory
             *problem = "cannot copy " + from.string() + ": " + ec.message();
             return false;
         }
-        if (damage.kind == DataDamage::Replaced && damage.file == name) {
+        const std::string* contents = damage.file == name ? &damage.contents : nullptr;
+        for (const auto& [file, replacement] : damage.alsoReplaced)
+            if (file == name)
+                contents = &replacement;
+        if (damage.kind == DataDamage::Replaced && contents) {
             std::ofstream file(to, std::ios::binary | std::ios::trunc);
-            file.write(damage.contents.data(), static_cast<std::streamsize>(damage.contents.size()));
+            file.write(contents->data(), static_cast<std::streamsize>(contents->size()));
             if (!file) {
                 *problem = "cannot write " + to.string();
                 return false;

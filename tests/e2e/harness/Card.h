@@ -7,6 +7,7 @@
 #include <chrono>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Process.h"
@@ -55,6 +56,7 @@ struct DataDamage {
     std::string file;     // e.g. "Star2.tex"
     size_t keepBytes = 0; // for Truncated
     std::string contents; // for Replaced
+    std::vector<std::pair<std::string, std::string>> alsoReplaced; // for Replaced: more files, with their contents
     bool besideProgram = false;
     std::string programFolderName; // relative to the run's folder ("program" when apart, else the run's folder)
     std::string workingFolderName; // likewise ("elsewhere" when apart)

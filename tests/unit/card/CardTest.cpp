@@ -1,5 +1,6 @@
 // The card through the calls every program uses: started from a picture
-// folder (every problem named, nothing left uploaded on failure), frames,
+// folder, or from the places a shell found (every problem named, nothing
+// left uploaded on failure), frames,
 // stopped; and the optional greeting, drawn last, in its place, faded in.
 #include <gtest/gtest.h>
 
@@ -17,7 +18,9 @@
 #include "GLFeedback.h"
 #include "Greeting.h"
 #include "CardTestContext.h"
+#include "PictureFolder.h"
 #include "RandomState.h"
+#include "RegularFile.h"
 
 namespace fs = std::filesystem;
 
@@ -101,6 +104,43 @@ TEST_F(CardTest, RefusesAFolderWithBadPicturesNamingEachAndKeepsNothing)
     EXPECT_EQ(card.textures.star1, 0u);
     EXPECT_EQ(card.textures.star3, 0u);
     EXPECT_FALSE(glIsTexture(1) || glIsTexture(2) || glIsTexture(3)) << "the good pictures were given back";
+}
+
+// The start every program makes from the places its shell found: the card
+// started from the first folder that exists, or every problem and every
+// folder looked in, with the places' separator.
+TEST_F(CardTest, StartsFromThePictureFolderItChoosesOrSaysWhereItLooked)
+{
+    Folder program;
+    fs::create_directory(program.path / "Data");
+    for (const auto& entry : fs::directory_iterator(program.path))
+        if (entry.is_regular_file())
+            fs::rename(entry.path(), program.path / "Data" / entry.path().filename());
+    const std::string data = program / "Data";
+    PicturePlaces places;
+    places.workingDirectory = "/nowhere";
+    places.programPath = program / "newyear-card";
+    places.lookup = {[&](const std::string& path) { return path == data; }, AnythingAtPath};
+
+    std::string problems, folder;
+    ASSERT_TRUE(StartCardFromPictureFolder(card, places, problems, &folder)) << problems;
+    EXPECT_EQ(folder, data);
+    EXPECT_TRUE(glIsTexture(card.textures.star2));
+    StopCard(card);
+
+    fs::remove(program.path / "Data" / "Star2.tex");
+    folder.clear();
+    EXPECT_FALSE(StartCardFromPictureFolder(card, places, problems, &folder));
+    EXPECT_EQ(problems, "Could not load \"" + data + "/Star2.tex\": the file is missing.\n"
+                        "Folders looked in for the pictures:\n/nowhere/Data\n" + data);
+    EXPECT_EQ(folder, "") << "no folder was started from";
+    EXPECT_EQ(card.textures.star1, 0u) << "nothing stays uploaded";
+
+    places.lookup.isFolder = [](const std::string&) { return false; };
+    EXPECT_FALSE(StartCardFromPictureFolder(card, places, problems));
+    EXPECT_EQ(problems.rfind("There is no Data folder with the card's pictures (", 0), 0u) << problems;
+    EXPECT_NE(problems.find("Folders looked in for the pictures:\n/nowhere/Data\n" + data), std::string::npos)
+        << problems;
 }
 
 // Everything the card sends in one frame, in order.

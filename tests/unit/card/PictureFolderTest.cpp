@@ -21,6 +21,7 @@ struct FolderCase {
     const char* workingDirectory;
     const char* programPath;
     const char* installedFolder;
+    char separator;
     std::set<std::string> folders; // folders with a picture of the card ("Data" is the working directory's)
     const char* chosen;
     std::vector<std::string> tried;
@@ -49,33 +50,38 @@ FolderLookup LookupOf(const std::set<std::string>& folders, const std::set<std::
 
 const FolderCase FolderCases[] = {
     {"WorkingDirectoryFirstEvenWhenTheOthersExist", "/home/ann/card", "/usr/bin/newyear-card",
-     "../share/newyear-card/Data", {"Data", "/usr/bin/Data", "/usr/share/newyear-card/Data"}, "Data",
+     "../share/newyear-card/Data", '/', {"Data", "/usr/bin/Data", "/usr/share/newyear-card/Data"}, "Data",
      {"/home/ann/card/Data"}},
     {"BesideTheProgramWhenTheWorkingDirectoryHasNone", "/", "/opt/card/newyear-card",
-     "../share/newyear-card/Data", {"/opt/card/Data", "/opt/share/newyear-card/Data"}, "/opt/card/Data",
+     "../share/newyear-card/Data", '/', {"/opt/card/Data", "/opt/share/newyear-card/Data"}, "/opt/card/Data",
      {"/Data", "/opt/card/Data"}},
-    {"InstalledFolderLast", "/tmp", "/usr/bin/newyear-card", "../share/newyear-card/Data",
+    {"InstalledFolderLast", "/tmp", "/usr/bin/newyear-card", "../share/newyear-card/Data", '/',
      {"/usr/share/newyear-card/Data"}, "/usr/share/newyear-card/Data",
      {"/tmp/Data", "/usr/bin/Data", "/usr/share/newyear-card/Data"}},
-    {"NoneExists", "/tmp", "/usr/local/bin/newyear-card", "../share/newyear-card/Data", {}, "",
+    {"NoneExists", "/tmp", "/usr/local/bin/newyear-card", "../share/newyear-card/Data", '/', {}, "",
      {"/tmp/Data", "/usr/local/bin/Data", "/usr/local/share/newyear-card/Data"}},
     {"WorkingDirectoryIsTheProgramsFolderAndListedOnce", "/opt/card", "/opt/card/newyear-card",
-     "../share/newyear-card/Data", {}, "", {"/opt/card/Data", "/opt/share/newyear-card/Data"}},
-    {"ProgramAtTheRoot", "/srv", "/newyear-card", "../share/newyear-card/Data", {}, "",
+     "../share/newyear-card/Data", '/', {}, "", {"/opt/card/Data", "/opt/share/newyear-card/Data"}},
+    {"ProgramAtTheRoot", "/srv", "/newyear-card", "../share/newyear-card/Data", '/', {}, "",
      {"/srv/Data", "/Data", "/share/newyear-card/Data"}},
-    {"WindowsPathsWithBackslashesAndNoInstalledFolder", "C:\\Users\\ann", "C:\\Cards\\newyear-card.exe", "",
+    {"WindowsPathsWithBackslashesAndNoInstalledFolder", "C:\\Users\\ann", "C:\\Cards\\newyear-card.exe", "", '\\',
      {"C:\\Cards\\Data"}, "C:\\Cards\\Data", {"C:\\Users\\ann\\Data", "C:\\Cards\\Data"}},
-    {"WindowsDriveRootAsWorkingDirectory", "C:\\", "D:\\newyear-card.exe", "", {}, "",
+    {"WindowsDriveRootAsWorkingDirectory", "C:\\", "D:\\newyear-card.exe", "", '\\', {}, "",
      {"C:\\Data", "D:\\Data"}},
     {"AnUnrelatedDataFolderInTheWorkingDirectoryIsPassedOver", "/home/ann", "/usr/bin/newyear-card",
-     "../share/newyear-card/Data", {"/usr/share/newyear-card/Data"}, "/usr/share/newyear-card/Data",
+     "../share/newyear-card/Data", '/', {"/usr/share/newyear-card/Data"}, "/usr/share/newyear-card/Data",
      {"/home/ann/Data", "/usr/bin/Data", "/usr/share/newyear-card/Data"}, {"Data"}},
     {"UnrelatedDataFoldersEverywhereAreAllNamed", "/home/ann", "/opt/card/bin/newyear-card",
-     "../share/newyear-card/Data", {}, "",
+     "../share/newyear-card/Data", '/', {}, "",
      {"/home/ann/Data", "/opt/card/bin/Data", "/opt/card/share/newyear-card/Data"},
      {"Data", "/opt/card/bin/Data", "/opt/card/share/newyear-card/Data"}},
-    {"WindowsUnrelatedDataInTheStartInFolder", "C:\\Users\\ann", "C:\\Cards\\newyear-card.exe", "",
+    {"WindowsUnrelatedDataInTheStartInFolder", "C:\\Users\\ann", "C:\\Cards\\newyear-card.exe", "", '\\',
      {"C:\\Cards\\Data"}, "C:\\Cards\\Data", {"C:\\Users\\ann\\Data", "C:\\Cards\\Data"}, {"Data"}},
+    {"WindowsTakesASlashAsWell", "C:\\Users\\ann", "C:/Cards/newyear-card.exe", "", '\\', {}, "",
+     {"C:\\Users\\ann\\Data", "C:/Cards\\Data"}},
+    // On Linux a backslash is part of a name, never a separator.
+    {"ABackslashInALinuxName", "/home/ann", "/home/ann/cards\\2027/newyear-card", "", '/', {}, "",
+     {"/home/ann/Data", "/home/ann/cards\\2027/Data"}},
 };
 
 TEST(PictureFolder, ChoosesTheFirstFolderWithThePicturesAndNamesEveryFolderLookedAt)
@@ -83,8 +89,13 @@ TEST(PictureFolder, ChoosesTheFirstFolderWithThePicturesAndNamesEveryFolderLooke
     for (const FolderCase& c : FolderCases) {
         SCOPED_TRACE(c.name);
         std::vector<std::string> asked;
-        const PictureFolderChoice choice = ChoosePictureFolder(c.workingDirectory, c.programPath, c.installedFolder,
-                                                               LookupOf(c.folders, c.otherFolders, &asked));
+        PicturePlaces places;
+        places.workingDirectory = c.workingDirectory;
+        places.programPath = c.programPath;
+        places.installedFolder = c.installedFolder;
+        places.separator = c.separator;
+        places.lookup = LookupOf(c.folders, c.otherFolders, &asked);
+        const PictureFolderChoice choice = ChoosePictureFolder(places);
         EXPECT_EQ(choice.folder, c.chosen);
         EXPECT_EQ(choice.tried, c.tried);
         // A folder is used as soon as it holds a picture: nothing after it is looked at.
@@ -108,8 +119,13 @@ TEST(PictureFolder, ANamedCardFolderGivesItsDataFolderAlone)
     };
     for (const CardFolderCase& c : cases) {
         SCOPED_TRACE(c.cardFolder);
-        const PictureFolderChoice choice =
-            ChooseCardFolder(c.cardFolder, "/home/ann", LookupOf(c.folders, {"/home/ann/empty-card/Data"}));
+        PicturePlaces places;
+        places.workingDirectory = "/home/ann";
+        places.programPath = "/usr/bin/newyear-card";
+        places.installedFolder = "../share/newyear-card/Data";
+        places.cardFolder = c.cardFolder;
+        places.lookup = LookupOf(c.folders, {"/home/ann/empty-card/Data"});
+        const PictureFolderChoice choice = ChoosePictureFolder(places);
         EXPECT_EQ(choice.folder, c.chosen);
         EXPECT_EQ(choice.tried, std::vector<std::string>{c.tried});
     }

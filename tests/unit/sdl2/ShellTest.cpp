@@ -1,7 +1,7 @@
-// The Linux shell's own steps in-process: the frame clock's arithmetic, what
-// ends the card among the events SDL hands over, and the window and OpenGL
-// context it opens on a private Xvfb (what the screen shows of them, and the
-// kind of context the card draws with).
+// The Linux shell's own steps in-process: what ends the card among the
+// events SDL hands over, and the window and OpenGL context it opens on a
+// private Xvfb (what the screen shows of them, and the kind of context the
+// card draws with).
 #include <gtest/gtest.h>
 
 #include <GL/gl.h>
@@ -9,7 +9,6 @@
 
 #include <chrono>
 #include <cstdlib>
-#include <cstring>
 #include <thread>
 
 #include "Shell.h"
@@ -18,33 +17,6 @@
 namespace {
 
 using namespace std::chrono_literals;
-
-uint32_t Bits(float value)
-{
-    uint32_t bits;
-    std::memcpy(&bits, &value, sizeof bits);
-    return bits;
-}
-
-TEST(FrameClock, ElapsedSecondsDividesInDoubleAndRoundsOnce)
-{
-    struct Case {
-        int64_t now, previous, frequency;
-        float expected;
-    };
-    const Case cases[] = {
-        {1000, 1000, 10000000, 0.0f},
-        {16666667, 0, 1000000000, static_cast<float>(16666667.0 / 1e9)},
-        // Rounded once from the double quotient, not from a float one.
-        {(int64_t{1} << 40) + 3, int64_t{1} << 40, 3, 1.0f},
-        {100000001, 0, 300000000, static_cast<float>(100000001.0 / 300000000.0)},
-        // A long pause reaches the scene in full: no bound.
-        {int64_t{3600} * 1000000000, 0, 1000000000, 3600.0f},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(Bits(ElapsedSeconds(c.now, c.previous, c.frequency)), Bits(c.expected))
-            << c.now << " - " << c.previous << " at " << c.frequency;
-}
 
 constexpr int ScreenWidth = 800;
 constexpr int ScreenHeight = 600;
