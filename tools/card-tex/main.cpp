@@ -86,8 +86,9 @@ const char* const Usage =
     "  - a JPEG of more than 100 scans is refused;\n"
     "  - a JPEG or PNG with damaged or missing data is refused, never\n"
     "    converted with grey in place of what is missing;\n"
-    "  - a PNG chunk (text, colour profile) larger than 16 MB is not read, and\n"
-    "    at most 1000 of them are kept.\n";
+    "  - a PNG's texts, colour profile and other chunks the picture does not\n"
+    "    need are skipped unread, whatever size they claim; no other chunk\n"
+    "    larger than 16 MB is read, and at most 1000 of them are kept.\n";
 
 int Fail(const std::string& sentence)
 {
