@@ -388,23 +388,83 @@ void Blur(std::vector<float>& values, int width, int height, int radius)
     along(height, width, size_t(width), 1);
 }
 
-std::string DescribeMissing(const std::vector<char32_t>& missing)
+// The Debian package with fonts for c's script: what to install to draw it.
+const char* FontPackageFor(char32_t c)
+{
+    switch (hb_unicode_script(hb_unicode_funcs_get_default(), c)) {
+    case HB_SCRIPT_HAN:
+    case HB_SCRIPT_HIRAGANA:
+    case HB_SCRIPT_KATAKANA:
+    case HB_SCRIPT_HANGUL:
+    case HB_SCRIPT_BOPOMOFO:
+        return "fonts-noto-cjk";
+    default:
+        break;
+    }
+    if ((c >= 0x1F000 && c <= 0x1FAFF) || (c >= 0x2600 && c <= 0x27BF))
+        return "fonts-noto-color-emoji";
+    return "fonts-noto-core";
+}
+
+// Lists "A, B or C", at most eight, and "and N more".
+std::string ListCharacters(const std::vector<char32_t>& characters)
 {
     std::string list;
-    const size_t shown = std::min<size_t>(missing.size(), 8);
+    const size_t shown = std::min<size_t>(characters.size(), 8);
     for (size_t n = 0; n < shown; ++n) {
         if (n != 0)
-            list += n + 1 == shown && shown == missing.size() ? " or " : ", ";
-        list += DescribeCharacter(missing[n]);
+            list += n + 1 == shown && shown == characters.size() ? " or " : ", ";
+        list += DescribeCharacter(characters[n]);
     }
-    if (shown < missing.size())
-        list += " and " + std::to_string(missing.size() - shown) + " more";
-    char code[16];
-    std::snprintf(code, sizeof code, "%04X", unsigned(missing[0]));
-    const bool one = missing.size() == 1;
-    return "no installed font has " + list + "; install a font that has " + (one ? "it" : "them") +
-           " (fc-list ':charset=" + code + "' lists the fonts that have " + (one ? "it" : "the first") + ") or leave " +
-           (one ? "it" : "them") + " out.";
+    if (shown < characters.size())
+        list += " and " + std::to_string(characters.size() - shown) + " more";
+    return list;
+}
+
+// What to do about the characters no font has: a code point that is no
+// character yet, or one for private use, is only to be left out; for the
+// rest, the packages whose fonts have them.
+std::string DescribeMissing(const std::vector<char32_t>& missing)
+{
+    hb_unicode_funcs_t* unicode = hb_unicode_funcs_get_default();
+    std::vector<char32_t> unassigned, privateUse, drawable;
+    std::vector<std::string> packages;
+    for (char32_t c : missing) {
+        const hb_unicode_general_category_t category = hb_unicode_general_category(unicode, c);
+        if (category == HB_UNICODE_GENERAL_CATEGORY_UNASSIGNED) {
+            unassigned.push_back(c);
+        } else if (category == HB_UNICODE_GENERAL_CATEGORY_PRIVATE_USE) {
+            privateUse.push_back(c);
+        } else {
+            drawable.push_back(c);
+            const std::string package = FontPackageFor(c);
+            if (std::find(packages.begin(), packages.end(), package) == packages.end())
+                packages.push_back(package);
+        }
+    }
+    std::vector<std::string> parts;
+    if (!drawable.empty()) {
+        const bool one = drawable.size() == 1;
+        std::string install;
+        for (size_t n = 0; n < packages.size(); ++n)
+            install += (n == 0 ? "" : n + 1 == packages.size() ? " and " : ", ") + packages[n];
+        parts.push_back("no installed font has " + ListCharacters(drawable) + "; install the Debian package" +
+                        (packages.size() == 1 ? " " : "s ") + install + ", whose fonts have " +
+                        (one ? "it" : "them") + ", or leave " + (one ? "it" : "them") + " out");
+    }
+    if (!unassigned.empty())
+        parts.push_back(ListCharacters(unassigned) + (unassigned.size() == 1 ? " is" : " are") +
+                        " not a character (no character has that code point); leave " +
+                        (unassigned.size() == 1 ? "it" : "them") + " out");
+    if (!privateUse.empty())
+        parts.push_back(ListCharacters(privateUse) + (privateUse.size() == 1 ? " is a private-use character" :
+                                                                                " are private-use characters") +
+                        ", which only a font made for it has; leave " + (privateUse.size() == 1 ? "it" : "them") +
+                        " out");
+    std::string sentence;
+    for (size_t n = 0; n < parts.size(); ++n)
+        sentence += (n == 0 ? "" : "; ") + parts[n];
+    return sentence + ".";
 }
 
 } // namespace
@@ -539,5 +599,6 @@ bool DrawGreeting(const GreetingText& text, const GreetingStyle& style, Greeting
     result.letterSize = letterSize;
     for (int font : used)
         result.fonts.push_back(fonts.Name(font));
+    result.missingFamily = fonts.MissingFamily();
     return true;
 }

@@ -30,6 +30,7 @@ struct GreetingResult {
     // The texels that are not transparent, counted from the picture's top left.
     uint32_t boxX = 0, boxY = 0, boxWidth = 0, boxHeight = 0;
     std::vector<std::string> fonts; // the fonts used, in order of first use
+    std::string missingFamily;      // the font family asked for, when none is installed
 };
 
 // Draw text. A character that no usable font has is refused (named in

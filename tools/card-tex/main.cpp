@@ -482,7 +482,7 @@ int Greeting(const std::vector<std::string>& args)
     const std::string& out = operands[1];
     if (VariantOf(out) != 4)
         return Fail("the greeting is a picture with transparency: \"" + out + "\" must end in .texa.");
-    if (!textFile.empty() && textFile == out)
+    if (!textFile.empty() && SameTarget(textFile, out))
         return UsageError("--text-file must name another file than the picture");
 
     GreetingText text;
@@ -509,6 +509,9 @@ int Greeting(const std::vector<std::string>& args)
     if (!textFile.empty() && !textOutput.Commit(&problem))
         return Fail(problem);
 
+    if (!drawn.missingFamily.empty())
+        std::fprintf(stderr, "card-tex: warning: no installed font is called \"%s\"; the greeting is drawn in %s "
+                             "instead.\n", drawn.missingFamily.c_str(), drawn.fonts.front().c_str());
     std::string fonts;
     for (const std::string& font : drawn.fonts)
         fonts += (fonts.empty() ? "" : ", ") + font;

@@ -492,7 +492,8 @@ TEST_F(GreetingCommandTest, RefusalsNameTheProblemAndWriteNothing)
         int status;
         const char* mentions;
     } cases[] = {
-        {{}, "Hi \xcd\xb8 there", 1, "U+0378"},                        // unassigned: in no font
+        {{}, "Hi \xcd\xb8 there", 1, "U+0378 (\xcd\xb8) is not a character"}, // unassigned: in no font
+        {{}, "\xe6\x96\xb0\xe5\xb9\xb4", 1, "install the Debian package fonts-noto-cjk"}, // no CJK font here
         {{}, "\xf4\x8f\xbf\xbd and \xcd\xb8", 1, "U+10FFFD"},          // both are named
         {{}, "\xf4\x8f\xbf\xbd and \xcd\xb8", 1, "U+0378"},
         {{}, "Happy\xff", 1, "UTF-8"},
@@ -517,6 +518,38 @@ TEST_F(GreetingCommandTest, RefusalsNameTheProblemAndWriteNothing)
         EXPECT_NE(run.err.find(c.mentions), std::string::npos) << run.err;
         EXPECT_TRUE(run.out.empty()) << run.out;
         ExpectNothingWritten();
+    }
+}
+
+// The text file and the picture are compared as the files they would be,
+// not by the names given.
+TEST_F(GreetingCommandTest, TheTextFileCannotBeThePicture)
+{
+    fs::create_directories(dir / "sub");
+    for (const char* same : {"./g.texa", "sub/../g.texa", "sub/./../g.texa"}) {
+        const CommandResult run = CardTex({"greeting", "--text-file", At(same), "hi", At("g.texa")});
+        EXPECT_EQ(run.status, 2) << same << ": " << run.err;
+        EXPECT_NE(run.err.find("--text-file must name another file"), std::string::npos) << run.err;
+        EXPECT_FALSE(fs::exists(At("g.texa"))) << same;
+    }
+    const CommandResult beside = CardTex({"greeting", "--text-file", At("sub/g.texa"), "hi", At("g.texa")});
+    EXPECT_EQ(beside.status, 0) << beside.err;
+    EXPECT_EQ(ReadText(At("sub/g.texa")), "hi");
+}
+
+// A font pattern that names no installed family draws with fontconfig's
+// nearest, and says which.
+TEST_F(GreetingCommandTest, AnUnknownFontIsNamedWithItsStandIn)
+{
+    const CommandResult run = CardTex({"greeting", "--font", "Nosuch Greeting Font:weight=bold", "Hi", At("g.texa")});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "card-tex: warning: no installed font is called \"Nosuch Greeting Font\"; the greeting is "
+                       "drawn in DejaVu Sans Bold instead.\n");
+    EXPECT_TRUE(fs::is_regular_file(At("g.texa")));
+    for (const char* known : {"DejaVu Serif", "dejavu sans:weight=bold", "serif"}) {
+        const CommandResult found = CardTex({"greeting", "--font", known, "Hi", At("g.texa")});
+        EXPECT_EQ(found.status, 0) << found.err;
+        EXPECT_TRUE(found.err.empty()) << known << ": " << found.err;
     }
 }
 
