@@ -515,12 +515,14 @@ int Greeting(const std::vector<std::string>& args)
     std::string fonts;
     for (const std::string& font : drawn.fonts)
         fonts += (fonts.empty() ? "" : ", ") + font;
-    const size_t lines = text.lines.size();
-    std::printf("%s: %s RGBA .texa, %zu line%s at %d px (%s), text box %s at (%u, %u) from the top left%s\n",
+    const size_t lines = drawn.lines;
+    std::printf("%s: %s RGBA .texa, %zu line%s at %d px (%s), text box %s at (%u, %u) from the top left; "
+                "capitals %.0f px tall on a %d x %d screen%s\n",
                 out.c_str(), Size(drawn.picture.width, drawn.picture.height).c_str(), lines,
                 lines == 1 ? "" : "s", drawn.letterSize, fonts.c_str(),
-                Size(drawn.boxWidth, drawn.boxHeight).c_str(), drawn.boxX, drawn.boxY,
-                drawn.letterSize < style.letterSize ? " (drawn smaller to fit the width)" : "");
+                Size(drawn.boxWidth, drawn.boxHeight).c_str(), drawn.boxX, drawn.boxY, std::floor(drawn.capitalOnCard),
+                JudgedScreenWidth, JudgedScreenHeight,
+                drawn.letterSize < style.letterSize ? " (drawn smaller to be readable on the card)" : "");
     return 0;
 }
 
