@@ -629,67 +629,72 @@ bool DrawGreeting(const GreetingText& text, const GreetingStyle& style, Greeting
     bool found = false;
     for (; letterSize >= SmallestGreetingLetters && !found; --letterSize) {
         const int margin = Margin(letterSize);
-        // Room for the letters' ink beyond their advances.
-        double limit = double(style.widestPicture) - 2.0 * margin - std::ceil(0.1 * letterSize);
-        for (int attempt = 0; attempt < 3 && limit > 0.0; ++attempt) {
-            lineTexts.clear();
-            std::vector<std::vector<uint8_t>> lineLevels;
-            double widest = 0.0;
-            for (size_t p = 0; p < text.lines.size(); ++p) {
-                const std::u32string& paragraph = text.lines[p];
-                if (paragraph.empty()) {
-                    lineTexts.emplace_back();
-                    lineLevels.emplace_back();
+        // The widest picture first; a narrower one has more lines, which on
+        // a wide picture can be what makes them readable.
+        for (uint32_t pictureWidth = style.widestPicture; pictureWidth >= NarrowestGreetingPicture && !found;
+             pictureWidth /= 2) {
+            // Room for the letters' ink beyond their advances.
+            double limit = double(pictureWidth) - 2.0 * margin - std::ceil(0.1 * letterSize);
+            for (int attempt = 0; attempt < 3 && limit > 0.0; ++attempt) {
+                lineTexts.clear();
+                std::vector<std::vector<uint8_t>> lineLevels;
+                double widest = 0.0;
+                for (size_t p = 0; p < text.lines.size(); ++p) {
+                    const std::u32string& paragraph = text.lines[p];
+                    if (paragraph.empty()) {
+                        lineTexts.emplace_back();
+                        lineLevels.emplace_back();
+                        continue;
+                    }
+                    for (const LineSpan& span : BreakParagraph(paragraph, advances[p], limit / letterSize)) {
+                        lineTexts.push_back(paragraph.substr(span.start, span.end - span.start));
+                        lineLevels.emplace_back(levels[p].begin() + long(span.start), levels[p].begin() + long(span.end));
+                        double w = 0.0;
+                        for (size_t i = span.start; i < span.end; ++i)
+                            w += advances[p][i];
+                        widest = std::max(widest, w * letterSize);
+                    }
+                }
+                // At least what the picture would be, before any glyph is
+                // drawn: most sizes are passed over on this alone.
+                const double inkHigh =
+                    (0.6 * proportions.ink + (double(lineTexts.size()) - 1.0) * proportions.lineAdvance) * letterSize;
+                const uint32_t guessWidth = PowerOfTwoAtLeast(uint32_t(widest) + 2u * uint32_t(margin),
+                                                              NarrowestGreetingPicture);
+                const uint32_t guessHeight = PowerOfTwoAtLeast(uint32_t(inkHigh) + 2u * uint32_t(margin), 4);
+                if (guessHeight > HighestGreetingPicture ||
+                    proportions.capital * letterSize * ScaleOnCard(std::min(guessWidth, pictureWidth), guessHeight) <
+                        readable)
+                    break;
+
+                std::vector<LinePlan> plans;
+                for (size_t l = 0; l < lineTexts.size(); ++l)
+                    plans.push_back(PlanLine(lineTexts[l], lineLevels[l], fonts, missing));
+                used.clear();
+                if (!LayOut(plans, fonts, letterSize, layout, missing, used, problem))
+                    return false;
+                if (!missing.empty()) {
+                    if (problem)
+                        *problem = DescribeMissing(missing);
+                    return false;
+                }
+                if (layout.glyphs.empty()) {
+                    if (problem)
+                        *problem = "the greeting has nothing to draw: it holds only characters that have no shape.";
+                    return false;
+                }
+                const uint32_t inkWidth = uint32_t(layout.right - layout.left);
+                const uint32_t inkHeight = uint32_t(layout.bottom - layout.top);
+                width = PowerOfTwoAtLeast(inkWidth + 2 * uint32_t(margin), NarrowestGreetingPicture);
+                height = PowerOfTwoAtLeast(inkHeight + 2 * uint32_t(margin), 4);
+                if (width > pictureWidth) { // the ink reaches further than its advances said
+                    limit -= double(inkWidth + 2 * uint32_t(margin) - pictureWidth) + 1.0;
                     continue;
                 }
-                for (const LineSpan& span : BreakParagraph(paragraph, advances[p], limit / letterSize)) {
-                    lineTexts.push_back(paragraph.substr(span.start, span.end - span.start));
-                    lineLevels.emplace_back(levels[p].begin() + long(span.start), levels[p].begin() + long(span.end));
-                    double w = 0.0;
-                    for (size_t i = span.start; i < span.end; ++i)
-                        w += advances[p][i];
-                    widest = std::max(widest, w * letterSize);
-                }
-            }
-            // At least what the picture would be, before any glyph is
-            // drawn: most sizes are passed over on this alone.
-            const double inkHigh =
-                (0.6 * proportions.ink + (double(lineTexts.size()) - 1.0) * proportions.lineAdvance) * letterSize;
-            const uint32_t guessWidth = PowerOfTwoAtLeast(uint32_t(widest) + 2u * uint32_t(margin),
-                                                          NarrowestGreetingPicture);
-            const uint32_t guessHeight = PowerOfTwoAtLeast(uint32_t(inkHigh) + 2u * uint32_t(margin), 4);
-            if (guessHeight > HighestGreetingPicture ||
-                proportions.capital * letterSize * ScaleOnCard(std::min(guessWidth, style.widestPicture), guessHeight) <
-                    readable)
+                found = height <= HighestGreetingPicture &&
+                        proportions.capital * letterSize * ScaleOnCard(width, height) >= readable;
                 break;
-
-            std::vector<LinePlan> plans;
-            for (size_t l = 0; l < lineTexts.size(); ++l)
-                plans.push_back(PlanLine(lineTexts[l], lineLevels[l], fonts, missing));
-            used.clear();
-            if (!LayOut(plans, fonts, letterSize, layout, missing, used, problem))
-                return false;
-            if (!missing.empty()) {
-                if (problem)
-                    *problem = DescribeMissing(missing);
-                return false;
             }
-            if (layout.glyphs.empty()) {
-                if (problem)
-                    *problem = "the greeting has nothing to draw: it holds only characters that have no shape.";
-                return false;
-            }
-            const uint32_t inkWidth = uint32_t(layout.right - layout.left);
-            const uint32_t inkHeight = uint32_t(layout.bottom - layout.top);
-            width = PowerOfTwoAtLeast(inkWidth + 2 * uint32_t(margin), NarrowestGreetingPicture);
-            height = PowerOfTwoAtLeast(inkHeight + 2 * uint32_t(margin), 4);
-            if (width > style.widestPicture) { // the ink reaches further than its advances said
-                limit -= double(inkWidth + 2 * uint32_t(margin) - style.widestPicture) + 1.0;
-                continue;
-            }
-            found = height <= HighestGreetingPicture &&
-                    proportions.capital * letterSize * ScaleOnCard(width, height) >= readable;
-            break;
         }
     }
     if (!found) {

@@ -18,6 +18,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "Greeting.h"
 #include "GreetingText.h"
 #include "LineOrder.h"
 #include "TextureFile.h"
@@ -456,21 +457,109 @@ TEST_F(GreetingCommandTest, EmojiAreInColour)
     EXPECT_NE(lastOut.find("Color Emoji"), std::string::npos) << lastOut;
 }
 
-TEST_F(GreetingCommandTest, LongLinesAreDrawnSmallerToFit)
+// Screen pixels a texel of the picture takes on a 1280 x 720 screen, as the
+// card places it.
+double ScaleOnTheCard(const Seen& seen)
 {
-    Box box;
-    const Seen seen = Draw("A greeting too long for this picture", &box, {"--width", "512"});
-    EXPECT_EQ(seen.width, 512u);
-    EXPECT_NE(lastOut.find("drawn smaller to fit"), std::string::npos) << lastOut;
-    EXPECT_LE(box.x + box.width, 512u);
-    EXPECT_GT(box.x, 0u);
+    const GreetingPlace place = PlaceGreeting(PictureSize{seen.width, seen.height}, 1280, 720);
+    return (place.top - place.bottom) / 2.0 * 720.0 / seen.height;
+}
 
-    // And a larger size makes larger letters.
-    Box small, large;
-    Draw("Anna", &small, {"--size", "32"});
-    Draw("Anna", &large, {"--size", "96"});
-    EXPECT_GT(large.width, 2 * small.width);
-    EXPECT_GT(large.height, 2 * small.height);
+// How tall the letters of each line are on a 1280 x 720 screen: from the
+// top of a line's ink to its baseline (the row most columns' ink ends on),
+// in screen pixels.
+std::vector<double> LetterHeightsOnTheCard(const Seen& seen)
+{
+    std::vector<bool> litRows(seen.height, false);
+    for (uint32_t y = 0; y < seen.height; ++y)
+        for (uint32_t x = 0; x < seen.width && !litRows[y]; ++x)
+            litRows[y] = seen.Light(x, y);
+    const double scale = ScaleOnTheCard(seen);
+    std::vector<double> heights;
+    for (const auto& [top, bottom] : Bands(litRows, 3)) {
+        std::vector<uint32_t> endsOn(seen.height, 0);
+        for (uint32_t x = 0; x < seen.width; ++x)
+            for (uint32_t y = bottom; y-- > top;)
+                if (seen.Light(x, y)) {
+                    ++endsOn[y];
+                    break;
+                }
+        const uint32_t baseline = uint32_t(std::max_element(endsOn.begin(), endsOn.end()) - endsOn.begin());
+        heights.push_back((baseline + 1 - top) * scale);
+    }
+    return heights;
+}
+
+std::string Repeated(const std::string& text, size_t times, const char* between = " ")
+{
+    std::string out;
+    for (size_t n = 0; n < times; ++n)
+        out += (n ? between : "") + text;
+    return out;
+}
+
+// Greetings long and short, in several scripts: each is wrapped into lines
+// whose letters are at least 3 % of a 1280 x 720 screen's height on the card
+// (a capital letter; two texels less for the edges of the light letters),
+// with nothing at the picture's edges, or refused with the sentence that
+// says how much fits.
+TEST_F(GreetingCommandTest, LongGreetingsAreWrappedReadablyOrRefused)
+{
+    const std::string paragraph =
+        "Happy New Year to you and all your family! May the coming year bring you health, joy and many good "
+        "things, and may we meet again soon to celebrate together.";
+    const struct {
+        const char* name;
+        std::vector<std::string> options;
+        std::string text;
+        size_t lines; // 0: refused
+        bool asAsked; // drawn at the asked letter size
+    } cases[] = {
+        {"one short line", {}, "Happy New Year!", 1, true},
+        {"the README's greeting", {}, "Happy New Year, dear friend!\nAnna", 3, true},
+        {"a long paragraph", {}, paragraph, 4, false},
+        {"on the widest picture", {"--width", "4096"}, paragraph, 3, false},
+        {"a text with no spaces", {}, Repeated("HappyNewYear", 12, ""), 4, false},
+        {"an Arabic paragraph", {}, "سنة جديدة سعيدة لكل العائلة، مع الصحة والسعادة والنجاح في كل ما تفعلونه والفرح الكبير", 3, false},
+        {"a Hebrew paragraph", {}, "שנה טובה ומתוקה לכל המשפחה, בריאות ואושר, הצלחה בכל אשר תעשו ושמחה רבה בבית", 3, true},
+        {"2000 characters", {}, Repeated("С Новым годом! Happy New Year!", 65).substr(0, 2000), 0, false},
+        {"500 short lines", {}, Repeated("Hi", 500, "\n"), 0, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> args = {"greeting"};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        args.push_back(c.text);
+        args.push_back(At("greeting.texa"));
+        const CommandResult run = CardTex(args);
+        if (c.lines == 0) {
+            EXPECT_EQ(run.status, 1);
+            EXPECT_TRUE(std::regex_match(run.err, std::regex("card-tex: This greeting is too long for the card: "
+                                                             "about [1-9][0-9]* characters fit(, in at most [0-9]+ "
+                                                             "lines \\(it has [0-9]+\\))?\\.\n")))
+                << run.err;
+            EXPECT_FALSE(fs::exists(At("greeting.texa")));
+            continue;
+        }
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.out.find("drawn smaller") == std::string::npos, c.asAsked) << run.out;
+        Seen seen;
+        std::string problem;
+        ASSERT_TRUE(ReadTextureFile(At("greeting.texa").c_str(), 4, seen.picture, &problem)) << problem;
+        seen.width = seen.picture.width;
+        seen.height = seen.picture.height;
+        fs::remove(At("greeting.texa"));
+        for (uint32_t x = 0; x < seen.width; ++x)
+            for (uint32_t y : {0u, seen.height - 1})
+                ASSERT_EQ(seen.At(x, y)[3], 0) << "cut at " << x << ", " << y;
+        for (uint32_t y = 0; y < seen.height; ++y)
+            for (uint32_t x : {0u, seen.width - 1})
+                ASSERT_EQ(seen.At(x, y)[3], 0) << "cut at " << x << ", " << y;
+        const std::vector<double> heights = LetterHeightsOnTheCard(seen);
+        EXPECT_EQ(heights.size(), c.lines) << run.out;
+        for (double height : heights)
+            EXPECT_GE(height, 0.03 * 720 - 2 * ScaleOnTheCard(seen)) << run.out;
+    }
 }
 
 TEST_F(GreetingCommandTest, TextFileHoldsTheTextAsDrawn)
