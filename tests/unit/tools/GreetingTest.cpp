@@ -20,6 +20,7 @@
 
 #include "Greeting.h"
 #include "GreetingText.h"
+#include "LineBreaks.h"
 #include "LineOrder.h"
 #include "TextureFile.h"
 
@@ -152,6 +153,42 @@ TEST(VisualRunOrder, ReversesEveryStretchAtOrAboveEachOddLevel)
     };
     for (const auto& c : cases)
         EXPECT_EQ(VisualRunOrder(c.levels), c.order);
+}
+
+// ---- where lines are cut ----
+
+// Every character one unit wide, except those that join the one before
+// (marks, joiners, the rest of an emoji sequence or a flag): no width.
+TEST(BreakParagraph, CutsBetweenWordsOrCharactersOfScriptsWithoutSpacesNeverInsideAClusterOrAfterAnOpening)
+{
+    const struct {
+        std::u32string text;
+        std::vector<size_t> widthless; // the characters that have no advance
+        double width;
+        std::vector<std::u32string> lines;
+    } cases[] = {
+        {U"aa bb cc", {}, 5, {U"aa bb", U"cc"}},
+        {U"aa   bb", {}, 3, {U"aa", U"bb"}},             // spaces at a cut are dropped
+        {U"aaaaaaa", {}, 3, {U"aaa", U"aaa", U"a"}},      // a word longer than a line
+        {U"ab cdefgh", {}, 4, {U"ab", U"cdef", U"gh"}},
+        {U"新年快乐你好", {}, 4, {U"新年快乐", U"你好"}},
+        {U"新年。快乐", {}, 2, {U"新", U"年。", U"快乐"}}, // no full stop at a line's start
+        {U"「新年」", {}, 2, {U"「新", U"年」"}},           // nor an opening bracket at its end
+        {U"สวัสดีปีใหม่", {2, 5, 7, 11}, 4, {U"สวัสดี", U"ปีใหม่"}}, // Thai, its marks with their letters
+        {U"e\u0301e\u0301e\u0301", {1, 3, 5}, 2, {U"e\u0301e\u0301", U"e\u0301"}},
+        {U"\U0001F468\u200D\U0001F469\u200D\U0001F467 ab", {1, 2, 3, 4}, 2, {U"\U0001F468\u200D\U0001F469\u200D\U0001F467", U"ab"}},
+        {U"\U0001F1EB\U0001F1F7\U0001F1E9\U0001F1EA", {1, 3}, 1, {U"\U0001F1EB\U0001F1F7", U"\U0001F1E9\U0001F1EA"}},
+        {U"wide", {}, 0.5, {U"w", U"i", U"d", U"e"}},     // a character wider than the line stands alone
+    };
+    for (const auto& c : cases) {
+        std::vector<double> advances(c.text.size(), 1.0);
+        for (size_t i : c.widthless)
+            advances[i] = 0.0;
+        std::vector<std::u32string> lines;
+        for (const LineSpan& span : BreakParagraph(c.text, advances, c.width))
+            lines.push_back(c.text.substr(span.start, span.end - span.start));
+        EXPECT_EQ(lines, c.lines) << "case of " << c.text.size() << " characters, width " << c.width;
+    }
 }
 
 // ---- the command ----
