@@ -434,7 +434,8 @@ Capacity CardCapacity(const FontProportions& proportions, const GreetingStyle& s
                 continue;
             const size_t lines = size_t(room / (proportions.lineAdvance * size)) + 1;
             const double across = double(w) - 2.0 * margin - std::ceil(0.1 * size);
-            const size_t perLine = across > 0.0 ? size_t(across / (proportions.averageAdvance * size)) : 0;
+            // Lines are cut between words, so a line is about a tenth short of full.
+            const size_t perLine = across > 0.0 ? size_t(0.9 * across / (proportions.averageAdvance * size)) : 0;
             if (lines * perLine > best.characters)
                 best.characters = lines * perLine;
             best.lines = std::max(best.lines, lines);
@@ -646,7 +647,7 @@ bool DrawGreeting(const GreetingText& text, const GreetingStyle& style, Greeting
                         lineLevels.emplace_back();
                         continue;
                     }
-                    for (const LineSpan& span : BreakParagraph(paragraph, advances[p], limit / letterSize)) {
+                    for (const LineSpan& span : BreakParagraphEvenly(paragraph, advances[p], limit / letterSize)) {
                         lineTexts.push_back(paragraph.substr(span.start, span.end - span.start));
                         lineLevels.emplace_back(levels[p].begin() + long(span.start), levels[p].begin() + long(span.end));
                         double w = 0.0;

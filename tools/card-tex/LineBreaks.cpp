@@ -138,3 +138,23 @@ std::vector<LineSpan> BreakParagraph(const std::u32string& text, const std::vect
     }
     return lines;
 }
+
+std::vector<LineSpan> BreakParagraphEvenly(const std::u32string& text, const std::vector<double>& advances,
+                                           double width)
+{
+    std::vector<LineSpan> best = BreakParagraph(text, advances, width);
+    if (best.size() < 2)
+        return best;
+    double fits = width, tooNarrow = 0.0;
+    for (int step = 0; step < 16 && fits - tooNarrow > 1e-3 * width; ++step) {
+        const double middle = (fits + tooNarrow) / 2.0;
+        std::vector<LineSpan> tried = BreakParagraph(text, advances, middle);
+        if (tried.size() == best.size()) {
+            best = std::move(tried);
+            fits = middle;
+        } else {
+            tooNarrow = middle;
+        }
+    }
+    return best;
+}

@@ -22,5 +22,11 @@ struct LineSpan {
 // on a line of its own.
 std::vector<LineSpan> BreakParagraph(const std::u32string& text, const std::vector<double>& advances, double width);
 
+// As many lines as BreakParagraph gives, as even in width as they can be:
+// the narrowest width that still gives that many (a greeting's last line is
+// then not one word under a full one).
+std::vector<LineSpan> BreakParagraphEvenly(const std::u32string& text, const std::vector<double>& advances,
+                                           double width);
+
 // True for a space a line may be cut at.
 bool IsBreakingSpace(char32_t c);

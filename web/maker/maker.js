@@ -287,6 +287,25 @@
     return lines;
   }
 
+  // As many lines as wrap gives, as even in width as they can be: the
+  // narrowest limit that still gives that many.
+  function wrapEvenly(paragraph, limit, measure) {
+    let best = wrap(paragraph, limit, measure);
+    if (best.length < 2) return best;
+    let fits = limit, tooNarrow = 0;
+    for (let step = 0; step < 10 && fits - tooNarrow > 1; ++step) {
+      const middle = (fits + tooNarrow) / 2;
+      const tried = wrap(paragraph, middle, measure);
+      if (tried.length === best.length) {
+        best = tried;
+        fits = middle;
+      } else {
+        tooNarrow = middle;
+      }
+    }
+    return best;
+  }
+
   function tooLong(fit) {
     return new Error(`This greeting is too long for the card: about ${fit} characters fit.`);
   }
@@ -320,7 +339,7 @@
       const leastHeight = powerOfTwoAtLeast(least * lineHeightOf(tried) + 2 * margin, 4);
       if (leastHeight > GreetingHighest ||
           capital * tried * scaleOnCard(GreetingWidest, leastHeight) < ReadableCapital) continue;
-      const wrapped = paragraphs.flatMap((p) => (p === '' ? [''] : wrap(p, limit, widthOf)));
+      const wrapped = paragraphs.flatMap((p) => (p === '' ? [''] : wrapEvenly(p, limit, widthOf)));
       const w = Math.min(GreetingWidest, powerOfTwoAtLeast(Math.max(1, ...wrapped.map(widthOf)) + 2 * margin, 64));
       const h = powerOfTwoAtLeast(wrapped.length * lineHeightOf(tried) + 2 * margin, 4);
       if (h <= GreetingHighest && capital * tried * scaleOnCard(w, h) >= ReadableCapital) {
@@ -339,7 +358,8 @@
           const least = Math.max(GreetingSmallest, Math.ceil(ReadableCapital / (capital * scaleOnCard(w, h))));
           if (least > GreetingLetters) continue;
           const rows = Math.floor((h - 2 * marginOf(least)) / lineHeightOf(least));
-          const across = Math.floor((w - 2 * marginOf(least)) / (average * least));
+          // Lines are cut between words, so a line is about a tenth short of full.
+          const across = Math.floor(0.9 * (w - 2 * marginOf(least)) / (average * least));
           fit = Math.max(fit, rows * across);
         }
       }

@@ -191,6 +191,27 @@ TEST(BreakParagraph, CutsBetweenWordsOrCharactersOfScriptsWithoutSpacesNeverInsi
     }
 }
 
+TEST(BreakParagraph, EvenLinesAreAsManyAsTheGreedyOnesAndAsNarrowAsTheyCanBe)
+{
+    const struct {
+        std::u32string text;
+        double width;
+        std::vector<std::u32string> lines;
+    } cases[] = {
+        {U"Happy New Year, dear friend!", 20, {U"Happy New Year,", U"dear friend!"}},
+        {U"aaaa bbbb cc", 10, {U"aaaa", U"bbbb cc"}},
+        {U"aaaa bbbb", 10, {U"aaaa bbbb"}}, // one line stays as it is
+        {U"aaaaaaa", 3, {U"aaa", U"aaa", U"a"}},
+    };
+    for (const auto& c : cases) {
+        const std::vector<double> advances(c.text.size(), 1.0);
+        std::vector<std::u32string> lines;
+        for (const LineSpan& span : BreakParagraphEvenly(c.text, advances, c.width))
+            lines.push_back(c.text.substr(span.start, span.end - span.start));
+        EXPECT_EQ(lines, c.lines) << "width " << c.width;
+    }
+}
+
 // ---- the command ----
 
 struct CommandResult {
