@@ -39,7 +39,7 @@ const char* const Usage =
     "                                        is not square is fitted inside the square and\n"
     "                                        padded (transparent for .texa, black for .tex),\n"
     "                                        or with --crop cropped to fill it. --size N\n"
-    "                                        makes it N x N (from 1 to 16384); without it\n"
+    "                                        makes it N x N (from 1 to 4096); without it\n"
     "                                        the square's side is the picture's longer side\n"
     "                                        (shorter with --crop).\n"
     "                                        A JPEG's EXIF orientation is applied.\n"
@@ -80,9 +80,11 @@ const char* const Usage =
     "  card-tex --version                    show the version\n"
     "\n"
     "Pictures are stored bottom row first, so a PNG shows upright on the card.\n"
-    "Pictures are at most 16384 x 16384: what OpenGL holds on most machines\n"
-    "(Mesa's software renderer included). The card itself asks the machine's\n"
-    "OpenGL and names both sizes when a picture is too large for it.\n"
+    "card-tex makes pictures of at most 4096 x 4096, what the OpenGL of today's\n"
+    "phones holds, so a card plays on them too. The card loads pictures of\n"
+    "at most 16384 x 16384, what OpenGL holds on most machines (Mesa's software\n"
+    "renderer included); it asks the machine's OpenGL and names both sizes when\n"
+    "a picture is too large for it.\n"
     "\n"
     "Limits on what a photo's header may ask for (a damaged or hostile file is\n"
     "refused, not decoded at any cost):\n"
@@ -258,9 +260,9 @@ int FromPicture(const std::vector<std::string>& args)
                 return UsageError("--size needs a number");
             char* end = nullptr;
             size = std::strtol(args[i + 1].c_str(), &end, 10);
-            if (end == args[i + 1].c_str() || *end != '\0' || size < 1 || size > long(PortableTextureSide))
+            if (end == args[i + 1].c_str() || *end != '\0' || size < 1 || size > long(PhoneTextureSide))
                 return UsageError("--size must be a whole number from 1 to " +
-                                  std::to_string(PortableTextureSide) + ", not \"" + args[i + 1] + "\"");
+                                  std::to_string(PhoneTextureSide) + ", not \"" + args[i + 1] + "\"");
             ++i;
         } else if (args[i] == "--crop") {
             crop = true;
@@ -285,10 +287,9 @@ int FromPicture(const std::vector<std::string>& args)
     // the picture fitted inside it (and padded) or cropped to fill it. Its
     // side is --size, or the side that needs no enlarging.
     const uint32_t side = size != 0 ? uint32_t(size) : crop ? std::min(w, h) : std::max(w, h);
-    if (side > PortableTextureSide)
+    if (side > PhoneTextureSide)
         return Fail("\"" + in + "\" is " + Size(source.width, source.height) + ", larger than the " +
-                    Size(PortableTextureSide, PortableTextureSide) +
-                    " that OpenGL can hold; use --size.");
+                    Size(PhoneTextureSide, PhoneTextureSide) + " that OpenGL can hold on phones; use --size.");
 
     SourceWindow window{0, 0, w, h};
     uint32_t contentWidth = side, contentHeight = side;

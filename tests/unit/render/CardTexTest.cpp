@@ -447,9 +447,10 @@ TEST_F(CardTexTest, BadInputFailsCleanly)
     const CommandResult help = CardTex({"--help"});
     EXPECT_EQ(help.status, 0);
     EXPECT_NE(help.out.find("card-tex from-png [--size N] [--crop] IN OUT"), std::string::npos);
+    EXPECT_NE(help.out.find("at most 4096 x 4096"), std::string::npos);
     EXPECT_NE(help.out.find("at most 16384 x 16384"), std::string::npos);
-    ExpectCleanFailure(CardTex({"from-png", "--size", "16385", At("ok.png"), At("i.tex")}), At("i.tex"),
-                       "from 1 to 16384");
+    ExpectCleanFailure(CardTex({"from-png", "--size", "4097", At("ok.png"), At("i.tex")}), At("i.tex"),
+                       "from 1 to 4096");
     const CommandResult version = CardTex({"--version"});
     EXPECT_EQ(version.status, 0);
     EXPECT_EQ(version.out, "card-tex " CARD_VERSION_TEXT "\n");
@@ -632,8 +633,8 @@ TEST_F(CardTexTest, DamagedAndOversizedPhotosAreRefused)
         const char* input;
         const char* mentions;
     } cases[] = {
-        {"wide.jpg", "\" is 20000 x 8, larger than the 16384 x 16384 that OpenGL can hold; use --size."},
-        {"tall.jpg", "\" is 8 x 20000, larger than the 16384 x 16384 that OpenGL can hold; use --size."},
+        {"wide.jpg", "\" is 20000 x 8, larger than the 4096 x 4096 that OpenGL can hold on phones; use --size."},
+        {"tall.jpg", "\" is 8 x 20000, larger than the 4096 x 4096 that OpenGL can hold on phones; use --size."},
         {"cut.jpg", "Could not read \""},
         {"junk.jpg", "Could not read \""},
     };
@@ -1062,7 +1063,9 @@ TEST_F(CardTexTest, MemoryIsBoundedAndItsLackIsOneLine)
     if (limit.empty())
         GTEST_SKIP() << "no memory limit can be set under the sanitizers";
     ASSERT_TRUE(WriteRgbaPng(At("small.png"), 32, 32, Bytes(32 * 32 * 4, 90)));
-    const CommandResult big = CardTex({"from-png", "--size", "16384", At("small.png"), At("big.texa")}, limit);
+    // The largest picture card-tex makes, 4096 x 4096, takes 128 MB to make.
+    const CommandResult big =
+        CardTex({"from-png", "--size", "4096", At("small.png"), At("big.texa")}, AddressLimit("100000000"));
     ExpectCleanFailure(big, At("big.texa"), "there is not enough memory for this picture");
 
     // 12000 x 12000 in one palette colour: 576 MB as RGBA, 4.6 GB as the
