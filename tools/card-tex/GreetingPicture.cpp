@@ -134,6 +134,18 @@ LinePlan PlanLine(const std::u32string& line, const std::vector<uint8_t>& levels
     return plan;
 }
 
+// Shape one run of text into buffer, in font units.
+void ShapeRun(hb_buffer_t* buffer, const std::u32string& text, const Run& run, GreetingFont& font)
+{
+    hb_buffer_clear_contents(buffer);
+    hb_buffer_add_utf32(buffer, reinterpret_cast<const uint32_t*>(text.data()), int(text.size()),
+                        unsigned(run.start), int(run.length));
+    hb_buffer_set_direction(buffer, run.level % 2 ? HB_DIRECTION_RTL : HB_DIRECTION_LTR);
+    hb_buffer_set_script(buffer, run.script);
+    hb_buffer_set_language(buffer, hb_language_get_default());
+    hb_shape(font.shaper, buffer, nullptr, 0);
+}
+
 // One drawn glyph: coverage (one byte a texel) or colour (premultiplied
 // RGBA), placed by its top left in the layout's pixels.
 struct GlyphImage {
@@ -289,13 +301,7 @@ bool LayOut(const std::vector<LinePlan>& plans, GreetingFonts& fonts, int letter
                 return false;
             if (std::find(used.begin(), used.end(), run.font) == used.end())
                 used.push_back(run.font);
-            hb_buffer_clear_contents(buffer.get());
-            hb_buffer_add_utf32(buffer.get(), reinterpret_cast<const uint32_t*>(text.data()), int(text.size()),
-                                unsigned(run.start), int(run.length));
-            hb_buffer_set_direction(buffer.get(), run.level % 2 ? HB_DIRECTION_RTL : HB_DIRECTION_LTR);
-            hb_buffer_set_script(buffer.get(), run.script);
-            hb_buffer_set_language(buffer.get(), hb_language_get_default());
-            hb_shape(font->shaper, buffer.get(), nullptr, 0);
+            ShapeRun(buffer.get(), text, run, *font);
             unsigned count = 0;
             const hb_glyph_info_t* info = hb_buffer_get_glyph_infos(buffer.get(), &count);
             const hb_glyph_position_t* position = hb_buffer_get_glyph_positions(buffer.get(), &count);
@@ -371,13 +377,7 @@ bool Advances(const LinePlan& plan, GreetingFonts& fonts, int letterSize, std::v
         GreetingFont* font = fonts.Ready(run.font, letterSize, problem);
         if (!font)
             return false;
-        hb_buffer_clear_contents(buffer.get());
-        hb_buffer_add_utf32(buffer.get(), reinterpret_cast<const uint32_t*>(text.data()), int(text.size()),
-                            unsigned(run.start), int(run.length));
-        hb_buffer_set_direction(buffer.get(), run.level % 2 ? HB_DIRECTION_RTL : HB_DIRECTION_LTR);
-        hb_buffer_set_script(buffer.get(), run.script);
-        hb_buffer_set_language(buffer.get(), hb_language_get_default());
-        hb_shape(font->shaper, buffer.get(), nullptr, 0);
+        ShapeRun(buffer.get(), text, run, *font);
         unsigned count = 0;
         const hb_glyph_info_t* info = hb_buffer_get_glyph_infos(buffer.get(), &count);
         const hb_glyph_position_t* position = hb_buffer_get_glyph_positions(buffer.get(), &count);
