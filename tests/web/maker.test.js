@@ -312,3 +312,112 @@ test('over HTTP on a phone\'s screen the maker fits, is found by its labels, pla
   assert.ok(size < 1.5 * 1024 * 1024, `the maker is ${size} bytes, under 1.5 MB`);
   assert.deepEqual(errors, []);
 });
+
+// Rows of a greeting picture that hold its light letters, as stretches
+// [top, bottom) with gaps of fewer than three rows closed up, and how tall
+// the letters of each are on a 1280 x 720 screen as the card places the
+// picture (at most 80 % of the width and 30 % of the height, proportions
+// kept): from the top of the line's ink to its baseline, the row most
+// columns' ink ends on.
+function letterHeightsOnTheCard(picture) {
+  const light = (x, y) => {
+    const [r, g, b, a] = picture.at(x, y);
+    return a >= 160 && Math.min(r, g, b) >= 170;
+  };
+  const scale = Math.min(0.8 * 1280 / picture.width, 0.3 * 720 / picture.height);
+  const bands = [];
+  for (let y = 0; y < picture.height; ++y) {
+    let lit = false;
+    for (let x = 0; x < picture.width && !lit; ++x) lit = light(x, y);
+    if (!lit) continue;
+    if (bands.length && y - bands[bands.length - 1][1] < 3) bands[bands.length - 1][1] = y + 1;
+    else bands.push([y, y + 1]);
+  }
+  return { scale, heights: bands.map(([top, bottom]) => {
+    const endsOn = new Array(picture.height).fill(0);
+    for (let x = 0; x < picture.width; ++x) {
+      for (let y = bottom - 1; y >= top; --y) {
+        if (light(x, y)) {
+          ++endsOn[y];
+          break;
+        }
+      }
+    }
+    const baseline = endsOn.indexOf(Math.max(...endsOn));
+    return (baseline + 1 - top) * scale;
+  }) };
+}
+
+// Greetings as a phone's text box gives them, most of them one paragraph:
+// each is wrapped into lines whose letters are at least 3 % of a 1280 x 720
+// screen's height on the card (a capital letter; two texels less for the
+// edges of the light letters), with nothing at the picture's edges; or,
+// where that cannot be, the maker says how much fits as it is typed, the
+// preview keeps the card before, and nothing is saved.
+test('a long greeting is wrapped into readable lines, or refused as it is typed', async (t) => {
+  const browser = await launch();
+  t.after(() => browser.close());
+  const page = await browser.newPage();
+  const errors = [];
+  page.on('pageerror', (error) => errors.push(String(error.message || error)));
+  await page.setViewport({ width: 900, height: 900 });
+  const cdp = await page.createCDPSession();
+  await cdp.send('Browser.setDownloadBehavior', { behavior: 'deny' });
+  await page.goto(fileUrl(maker), { waitUntil: 'load' });
+  const defaults = ['Star1.tex', 'Star2.tex', 'Star3.tex', 'Pumaro.texa'];
+  await previewShows(page, { title: 'Happy New Year, Tarmoven!!! :)', pictures: defaults });
+
+  const paragraph = 'Happy New Year to you and all your family! May the coming year bring you health, joy and many ' +
+    'good things, and may we meet again soon to celebrate together with everyone we love.';
+  const cases = [
+    { name: 'one short line', text: 'Happy New Year!', lines: 1 },
+    // The browser's measure of its first line stays within the picture,
+    // where card-tex's shaping wraps it.
+    { name: 'the README\'s greeting', text: 'Happy New Year, dear friend!\nAnna', lines: 2 },
+    { name: 'a long paragraph', text: paragraph, lines: 4 },
+    { name: 'a text with no spaces', text: 'HappyNewYear'.repeat(12), lines: 4 },
+    { name: 'an Arabic paragraph',
+      text: 'سنة جديدة سعيدة لكل العائلة، مع الصحة والسعادة والنجاح في كل ما تفعلونه والفرح الكبير', lines: 3 },
+    { name: 'a Hebrew paragraph', text: 'שנה טובה ומתוקה לכל המשפחה, בריאות ואושר, הצלחה בכל אשר תעשו ושמחה רבה בבית',
+      lines: 3 },
+    { name: '2000 characters', text: 'С Новым годом! Happy New Year! '.repeat(65).slice(0, 2000) },
+    { name: 'a line of 10,000 characters', text: 'Happy New Year! '.repeat(625) },
+    { name: '120 lines', text: Array(120).fill('Happy New Year').join('\n') },
+    { name: '500 lines', text: Array(500).fill('Hi').join('\n') },
+  ];
+  let title = 'Happy New Year, Tarmoven!!! :)';
+  for (const c of cases) {
+    await t.test(c.name, async () => {
+      await page.$eval('#greeting', (field, text) => {
+        field.value = text;
+        field.dispatchEvent(new Event('change'));
+      }, c.text);
+      if (!c.lines) {
+        const said = () => page.$eval('#status', (p) => p.textContent);
+        await waitInPage(page, () => document.getElementById('status').textContent !== '');
+        assert.match(await said(), /^This greeting is too long for the card: about [1-9][0-9]* characters fit\.$/);
+        await page.click('::-p-aria(Save the card)');
+        assert.match(await said(), /^This greeting is too long for the card/, 'not saved');
+        await previewShows(page, { title, pictures: title.startsWith('Happy New Year, Tarmoven') ? defaults
+          : defaults.concat(['Greeting.texa']) });
+        return;
+      }
+      title = c.text.split('\n').join(' · ');
+      await previewShows(page, { title, pictures: defaults.concat(['Greeting.texa']) });
+      const frame = page.frames().find((f) => f !== page.mainFrame() && f.url().startsWith('blob:'));
+      const data = await frame.evaluate(
+        () => document.querySelector('script.card-picture[data-name="Greeting.texa"]').textContent);
+      const picture = texture(Buffer.from(data, 'base64'), 4);
+      assert.ok(picture.width <= 1024 && picture.height <= 4096, `${picture.width} x ${picture.height}`);
+      for (let x = 0; x < picture.width; ++x)
+        for (const y of [0, picture.height - 1]) assert.equal(picture.at(x, y)[3], 0, `cut at ${x}, ${y}`);
+      for (let y = 0; y < picture.height; ++y)
+        for (const x of [0, picture.width - 1]) assert.equal(picture.at(x, y)[3], 0, `cut at ${x}, ${y}`);
+      const { scale, heights } = letterHeightsOnTheCard(picture);
+      assert.equal(heights.length, c.lines, `lines of ${JSON.stringify(heights)}`);
+      for (const height of heights)
+        assert.ok(height >= 0.03 * 720 - 2 * scale, `letters ${height.toFixed(1)} px tall on the card`);
+    });
+  }
+  assert.deepEqual(errors, []);
+});

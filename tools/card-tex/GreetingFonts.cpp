@@ -9,9 +9,27 @@
 struct GreetingFonts::State {
     FcConfig* config = nullptr;
     FcFontSet* sorted = nullptr;
+    FcPattern* best = nullptr;        // the first usable font; owned by sorted
     std::vector<FcCharSet*> coverage; // owned by sorted
     FT_Library freetype = nullptr;
 };
+
+namespace {
+
+// Family names as fontconfig matches them: case and spaces do not count.
+bool SameFamily(const std::string& a, const std::string& b)
+{
+    auto folded = [](const std::string& name) {
+        std::string out;
+        for (char c : name)
+            if (c != ' ')
+                out += (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c;
+        return out;
+    };
+    return folded(a) == folded(b);
+}
+
+} // namespace
 
 GreetingFonts::GreetingFonts() : state_(new State) {}
 
@@ -45,6 +63,11 @@ bool GreetingFonts::Open(const std::string& pattern, std::string* problem)
     if (!asked)
         return refuse("\"" + pattern + "\" is not a font pattern fontconfig understands "
                       "(for example \"DejaVu Serif:weight=bold\").");
+    // The families named, before fontconfig adds its stand-ins for them.
+    std::vector<std::string> families;
+    FcChar8* family = nullptr;
+    for (int n = 0; FcPatternGetString(asked, FC_FAMILY, n, &family) == FcResultMatch; ++n)
+        families.push_back(reinterpret_cast<const char*>(family));
     FcConfigSubstitute(state_->config, asked, FcMatchPattern);
     FcDefaultSubstitute(asked);
     FcResult result = FcResultNoMatch;
@@ -82,11 +105,29 @@ bool GreetingFonts::Open(const std::string& pattern, std::string* problem)
             font.name = reinterpret_cast<const char*>(family);
         else
             font.name = font.file;
+        if (fonts_.empty())
+            state_->best = found;
         fonts_.push_back(font);
         state_->coverage.push_back(charset);
     }
     if (fonts_.empty())
         return refuse("fontconfig knows no font that can be drawn (install fonts-dejavu-core, for example).");
+
+    // Whether the best font is one of the families named (or a generic one
+    // was named, which any font may stand for).
+    static const char* const Generic[] = {"sans-serif", "sans", "serif", "monospace", "mono", "cursive",
+                                          "fantasy", "system-ui", "emoji", "math"};
+    bool found = families.empty();
+    for (const std::string& named : families) {
+        for (const char* generic : Generic)
+            found = found || FcStrCmpIgnoreCase(reinterpret_cast<const FcChar8*>(named.c_str()),
+                                                reinterpret_cast<const FcChar8*>(generic)) == 0;
+        FcChar8* has = nullptr;
+        for (int n = 0; !found && FcPatternGetString(state_->best, FC_FAMILY, n, &has) == FcResultMatch; ++n)
+            found = SameFamily(named, reinterpret_cast<const char*>(has));
+    }
+    if (!found)
+        missingFamily_ = families.front();
     return true;
 }
 

@@ -48,6 +48,11 @@ public:
     // to the em; nullptr with *problem when it cannot be opened.
     GreetingFont* Ready(int font, int pixelSize, std::string* problem);
 
+    // The family asked for when no installed font has it (fontconfig then
+    // gives its nearest), or "" when the best font is what was asked for
+    // or a generic family ("sans-serif") was asked for.
+    const std::string& MissingFamily() const { return missingFamily_; }
+
     size_t Count() const { return fonts_.size(); }
     const std::string& Name(int font) const { return fonts_.at(size_t(font)).name; }
     bool Colour(int font) const { return fonts_.at(size_t(font)).colour; }
@@ -56,5 +61,6 @@ public:
 
 private:
     std::vector<GreetingFont> fonts_;
+    std::string missingFamily_;
     std::unique_ptr<State> state_;
 };

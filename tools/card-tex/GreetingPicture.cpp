@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "GreetingFonts.h"
+#include "LineBreaks.h"
 #include "LineOrder.h"
 
 namespace {
@@ -18,6 +19,9 @@ constexpr float EdgeOpacity = 0.85f;
 // The edge is the letters' coverage blurred and strengthened, so it is solid
 // right at the letters and fades out over three blur radii.
 constexpr float EdgeGain = 2.5f;
+
+// Between one line's descent and the next one's ascent, in ems.
+constexpr double LineGap = 0.12;
 
 int EdgeRadius(int letterSize)
 {
@@ -64,7 +68,10 @@ struct LinePlan {
 
 // Pick each character's font and cut the line into runs. Characters no
 // font has are added to missing.
-LinePlan PlanLine(const std::u32string& line, const GreetingFonts& fonts, std::vector<char32_t>& missing)
+// levels: the line's characters' bidirectional levels, resolved over its
+// whole paragraph (a wrapped line keeps its paragraph's direction).
+LinePlan PlanLine(const std::u32string& line, const std::vector<uint8_t>& levels, const GreetingFonts& fonts,
+                  std::vector<char32_t>& missing)
 {
     hb_unicode_funcs_t* unicode = hb_unicode_funcs_get_default();
     const size_t n = line.size();
@@ -106,17 +113,16 @@ LinePlan PlanLine(const std::u32string& line, const GreetingFonts& fonts, std::v
         if (scriptOf[i] == HB_SCRIPT_COMMON && i + 1 < n)
             scriptOf[i] = scriptOf[i + 1];
 
-    const LineLevels levels = ResolveLineLevels(line);
     LinePlan plan;
     plan.text = &line;
     for (size_t i = 0; i < n; ++i) {
         if (plan.runs.empty() || plan.runs.back().font != fontOf[i] || plan.runs.back().script != scriptOf[i] ||
-            plan.runs.back().level != levels.levels[i]) {
+            plan.runs.back().level != levels[i]) {
             Run run;
             run.start = i;
             run.font = fontOf[i];
             run.script = scriptOf[i];
-            run.level = levels.levels[i];
+            run.level = levels[i];
             plan.runs.push_back(run);
         }
         ++plan.runs.back().length;
@@ -126,6 +132,18 @@ LinePlan PlanLine(const std::u32string& line, const GreetingFonts& fonts, std::v
         runLevels.push_back(run.level);
     plan.leftToRight = VisualRunOrder(runLevels);
     return plan;
+}
+
+// Shape one run of text into buffer, in font units.
+void ShapeRun(hb_buffer_t* buffer, const std::u32string& text, const Run& run, GreetingFont& font)
+{
+    hb_buffer_clear_contents(buffer);
+    hb_buffer_add_utf32(buffer, reinterpret_cast<const uint32_t*>(text.data()), int(text.size()),
+                        unsigned(run.start), int(run.length));
+    hb_buffer_set_direction(buffer, run.level % 2 ? HB_DIRECTION_RTL : HB_DIRECTION_LTR);
+    hb_buffer_set_script(buffer, run.script);
+    hb_buffer_set_language(buffer, hb_language_get_default());
+    hb_shape(font.shaper, buffer, nullptr, 0);
 }
 
 // One drawn glyph: coverage (one byte a texel) or colour (premultiplied
@@ -283,13 +301,7 @@ bool LayOut(const std::vector<LinePlan>& plans, GreetingFonts& fonts, int letter
                 return false;
             if (std::find(used.begin(), used.end(), run.font) == used.end())
                 used.push_back(run.font);
-            hb_buffer_clear_contents(buffer.get());
-            hb_buffer_add_utf32(buffer.get(), reinterpret_cast<const uint32_t*>(text.data()), int(text.size()),
-                                unsigned(run.start), int(run.length));
-            hb_buffer_set_direction(buffer.get(), run.level % 2 ? HB_DIRECTION_RTL : HB_DIRECTION_LTR);
-            hb_buffer_set_script(buffer.get(), run.script);
-            hb_buffer_set_language(buffer.get(), hb_language_get_default());
-            hb_shape(font->shaper, buffer.get(), nullptr, 0);
+            ShapeRun(buffer.get(), text, run, *font);
             unsigned count = 0;
             const hb_glyph_info_t* info = hb_buffer_get_glyph_infos(buffer.get(), &count);
             const hb_glyph_position_t* position = hb_buffer_get_glyph_positions(buffer.get(), &count);
@@ -323,7 +335,7 @@ bool LayOut(const std::vector<LinePlan>& plans, GreetingFonts& fonts, int letter
     double widest = 0.0;
     for (const Shaped& line : lines)
         widest = std::max(widest, line.width);
-    const double gap = 0.12 * letterSize;
+    const double gap = LineGap * letterSize;
     double baseline = 0.0;
     layout = Layout();
     for (size_t l = 0; l < lines.size(); ++l) {
@@ -350,6 +362,88 @@ bool LayOut(const std::vector<LinePlan>& plans, GreetingFonts& fonts, int letter
         layout.bottom = n == 0 ? glyph.top + glyph.height : std::max(layout.bottom, glyph.top + glyph.height);
     }
     return true;
+}
+
+// Each character's advance in ems, its cluster's on its first character
+// (what the paragraph is wrapped by; the advances of a shaped run do not
+// change with the size).
+bool Advances(const LinePlan& plan, GreetingFonts& fonts, int letterSize, std::vector<double>& advances,
+              std::string* problem)
+{
+    const std::u32string& text = *plan.text;
+    advances.assign(text.size(), 0.0);
+    std::unique_ptr<hb_buffer_t, void (*)(hb_buffer_t*)> buffer(hb_buffer_create(), hb_buffer_destroy);
+    for (const Run& run : plan.runs) {
+        GreetingFont* font = fonts.Ready(run.font, letterSize, problem);
+        if (!font)
+            return false;
+        ShapeRun(buffer.get(), text, run, *font);
+        unsigned count = 0;
+        const hb_glyph_info_t* info = hb_buffer_get_glyph_infos(buffer.get(), &count);
+        const hb_glyph_position_t* position = hb_buffer_get_glyph_positions(buffer.get(), &count);
+        for (unsigned g = 0; g < count; ++g)
+            advances[info[g].cluster] += double(position[g].x_advance) / font->unitsPerEm;
+    }
+    return true;
+}
+
+// The first font's shape, in ems: a capital letter's height, the ink of
+// one line (ascent and descent) and the step from one line to the next.
+struct FontProportions {
+    double capital = 0.7, ink = 1.2, lineAdvance = 1.3, averageAdvance = 0.6;
+};
+
+bool Proportions(GreetingFonts& fonts, int letterSize, FontProportions& proportions, std::string* problem)
+{
+    GreetingFont* font = fonts.Ready(0, letterSize, problem);
+    if (!font)
+        return false;
+    hb_font_extents_t e{};
+    hb_font_get_h_extents(font->shaper, &e);
+    const double em = font->unitsPerEm;
+    proportions.ink = (e.ascender - e.descender) / em;
+    proportions.lineAdvance = proportions.ink + LineGap;
+    hb_codepoint_t glyph = 0;
+    hb_glyph_extents_t extents{};
+    if (hb_font_get_nominal_glyph(font->shaper, 'H', &glyph) &&
+        hb_font_get_glyph_extents(font->shaper, glyph, &extents) && extents.y_bearing > 0)
+        proportions.capital = extents.y_bearing / em;
+    return true;
+}
+
+// About how many characters of the greeting's average width fit on the
+// card at the readable size, and in how many lines at most: the best of
+// every picture size the greeting could have.
+struct Capacity {
+    size_t characters = 0, lines = 0;
+};
+
+Capacity CardCapacity(const FontProportions& proportions, const GreetingStyle& style)
+{
+    Capacity best;
+    const double readable = ReadableCapitalShare * JudgedScreenHeight;
+    for (uint32_t w = NarrowestGreetingPicture; w <= style.widestPicture; w *= 2) {
+        for (uint32_t h = 4; h <= HighestGreetingPicture; h *= 2) {
+            const int size = std::max(SmallestGreetingLetters,
+                                      int(std::ceil(readable / (proportions.capital * ScaleOnCard(w, h)))));
+            if (size > style.letterSize)
+                continue;
+            const double margin = Margin(size);
+            const double room = double(h) - 2.0 * margin - proportions.ink * size;
+            if (room < 0.0)
+                continue;
+            const size_t lines = size_t(room / (proportions.lineAdvance * size)) + 1;
+            const double across = double(w) - 2.0 * margin - std::ceil(0.1 * size);
+            // Lines are cut between words, so a line is about a tenth short of full.
+            const size_t perLine = across > 0.0 ? size_t(0.9 * across / (proportions.averageAdvance * size)) : 0;
+            if (lines * perLine > best.characters)
+                best.characters = lines * perLine;
+            best.lines = std::max(best.lines, lines);
+        }
+    }
+    if (best.characters > 50)
+        best.characters -= best.characters % 10; // "about"
+    return best;
 }
 
 uint32_t PowerOfTwoAtLeast(uint32_t n, uint32_t smallest)
@@ -388,26 +482,100 @@ void Blur(std::vector<float>& values, int width, int height, int radius)
     along(height, width, size_t(width), 1);
 }
 
-std::string DescribeMissing(const std::vector<char32_t>& missing)
+// The Debian package with fonts for c's script: what to install to draw it.
+const char* FontPackageFor(char32_t c)
+{
+    switch (hb_unicode_script(hb_unicode_funcs_get_default(), c)) {
+    case HB_SCRIPT_HAN:
+    case HB_SCRIPT_HIRAGANA:
+    case HB_SCRIPT_KATAKANA:
+    case HB_SCRIPT_HANGUL:
+    case HB_SCRIPT_BOPOMOFO:
+        return "fonts-noto-cjk";
+    default:
+        break;
+    }
+    if ((c >= 0x1F000 && c <= 0x1FAFF) || (c >= 0x2600 && c <= 0x27BF))
+        return "fonts-noto-color-emoji";
+    return "fonts-noto-core";
+}
+
+// Lists "A, B or C", at most eight, and "and N more".
+std::string ListCharacters(const std::vector<char32_t>& characters)
 {
     std::string list;
-    const size_t shown = std::min<size_t>(missing.size(), 8);
+    const size_t shown = std::min<size_t>(characters.size(), 8);
     for (size_t n = 0; n < shown; ++n) {
         if (n != 0)
-            list += n + 1 == shown && shown == missing.size() ? " or " : ", ";
-        list += DescribeCharacter(missing[n]);
+            list += n + 1 == shown && shown == characters.size() ? " or " : ", ";
+        list += DescribeCharacter(characters[n]);
     }
-    if (shown < missing.size())
-        list += " and " + std::to_string(missing.size() - shown) + " more";
-    char code[16];
-    std::snprintf(code, sizeof code, "%04X", unsigned(missing[0]));
-    const bool one = missing.size() == 1;
-    return "no installed font has " + list + "; install a font that has " + (one ? "it" : "them") +
-           " (fc-list ':charset=" + code + "' lists the fonts that have " + (one ? "it" : "the first") + ") or leave " +
-           (one ? "it" : "them") + " out.";
+    if (shown < characters.size())
+        list += " and " + std::to_string(characters.size() - shown) + " more";
+    return list;
+}
+
+// What to do about the characters no font has: a code point that is no
+// character yet, or one for private use, is only to be left out; for the
+// rest, the packages whose fonts have them.
+std::string DescribeMissing(const std::vector<char32_t>& missing)
+{
+    hb_unicode_funcs_t* unicode = hb_unicode_funcs_get_default();
+    std::vector<char32_t> unassigned, privateUse, drawable;
+    std::vector<std::string> packages;
+    for (char32_t c : missing) {
+        const hb_unicode_general_category_t category = hb_unicode_general_category(unicode, c);
+        if (category == HB_UNICODE_GENERAL_CATEGORY_UNASSIGNED) {
+            unassigned.push_back(c);
+        } else if (category == HB_UNICODE_GENERAL_CATEGORY_PRIVATE_USE) {
+            privateUse.push_back(c);
+        } else {
+            drawable.push_back(c);
+            const std::string package = FontPackageFor(c);
+            if (std::find(packages.begin(), packages.end(), package) == packages.end())
+                packages.push_back(package);
+        }
+    }
+    std::vector<std::string> parts;
+    if (!drawable.empty()) {
+        const bool one = drawable.size() == 1;
+        std::string install;
+        for (size_t n = 0; n < packages.size(); ++n)
+            install += (n == 0 ? "" : n + 1 == packages.size() ? " and " : ", ") + packages[n];
+        parts.push_back("no installed font has " + ListCharacters(drawable) + "; install the Debian package" +
+                        (packages.size() == 1 ? " " : "s ") + install + ", whose fonts have " +
+                        (one ? "it" : "them") + ", or leave " + (one ? "it" : "them") + " out");
+    }
+    if (!unassigned.empty())
+        parts.push_back(ListCharacters(unassigned) + (unassigned.size() == 1 ? " is" : " are") +
+                        " not a character (no character has that code point); leave " +
+                        (unassigned.size() == 1 ? "it" : "them") + " out");
+    if (!privateUse.empty())
+        parts.push_back(ListCharacters(privateUse) + (privateUse.size() == 1 ? " is a private-use character" :
+                                                                                " are private-use characters") +
+                        ", which only a font made for it has; leave " + (privateUse.size() == 1 ? "it" : "them") +
+                        " out");
+    std::string sentence;
+    for (size_t n = 0; n < parts.size(); ++n)
+        sentence += (n == 0 ? "" : "; ") + parts[n];
+    return sentence + ".";
 }
 
 } // namespace
+
+double ScaleOnCard(uint32_t width, uint32_t height)
+{
+    if (width == 0 || height == 0)
+        return 0.0;
+    return std::min(CardGreetingWidthShare * JudgedScreenWidth / width,
+                    CardGreetingHeightShare * JudgedScreenHeight / height);
+}
+
+std::string TooLongForTheCard(size_t charactersThatFit)
+{
+    return "This greeting is too long for the card: about " + std::to_string(charactersThatFit) +
+           " characters fit.";
+}
 
 bool DrawGreeting(const GreetingText& text, const GreetingStyle& style, GreetingResult& result,
                   std::string* problem)
@@ -417,54 +585,130 @@ bool DrawGreeting(const GreetingText& text, const GreetingStyle& style, Greeting
     if (!fonts.Open(style.fontPattern, problem))
         return false;
 
+    // Each paragraph (a line as typed) planned whole: its fonts, and its
+    // direction, which its wrapped lines keep.
     std::vector<char32_t> missing;
-    std::vector<LinePlan> plans;
-    for (const std::u32string& line : text.lines)
-        plans.push_back(PlanLine(line, fonts, missing));
+    std::vector<std::vector<uint8_t>> levels;
+    std::vector<LinePlan> paragraphs;
+    for (const std::u32string& line : text.lines) {
+        levels.push_back(ResolveLineLevels(line).levels);
+        paragraphs.push_back(PlanLine(line, levels.back(), fonts, missing));
+    }
     if (!missing.empty()) {
         if (problem)
             *problem = DescribeMissing(missing);
         return false;
     }
+    std::vector<std::vector<double>> advances; // in ems, per character
+    for (const LinePlan& plan : paragraphs) {
+        advances.emplace_back();
+        if (!Advances(plan, fonts, style.letterSize, advances.back(), problem))
+            return false;
+    }
+    FontProportions proportions;
+    if (!Proportions(fonts, style.letterSize, proportions, problem))
+        return false;
+    size_t characters = 0;
+    double totalAdvance = 0.0;
+    for (size_t p = 0; p < text.lines.size(); ++p) {
+        characters += text.lines[p].size();
+        for (double a : advances[p])
+            totalAdvance += a;
+    }
+    proportions.averageAdvance = characters ? std::max(0.05, totalAdvance / characters) : 0.5;
+    const double readable = ReadableCapitalShare * JudgedScreenHeight; // pixels on the judged screen
+    result.smallestCapital = readable;
 
-    // At the asked size if it fits, else as much smaller as it takes.
+    // At the asked size, each paragraph wrapped to the picture's width, if
+    // that is readable on the card; else as much smaller as it takes for
+    // fewer lines to make it so.
     int letterSize = style.letterSize;
     Layout layout;
     std::vector<int> used;
+    std::vector<std::u32string> lineTexts;
     uint32_t width = 0, height = 0;
-    for (;;) {
-        used.clear();
-        if (!LayOut(plans, fonts, letterSize, layout, missing, used, problem))
-            return false;
-        if (!missing.empty()) {
-            if (problem)
-                *problem = DescribeMissing(missing);
-            return false;
-        }
-        if (layout.glyphs.empty()) {
-            if (problem)
-                *problem = "the greeting has nothing to draw: it holds only characters that have no shape.";
-            return false;
-        }
+    bool found = false;
+    for (; letterSize >= SmallestGreetingLetters && !found; --letterSize) {
         const int margin = Margin(letterSize);
-        const uint32_t inkWidth = uint32_t(layout.right - layout.left), inkHeight = uint32_t(layout.bottom - layout.top);
-        width = PowerOfTwoAtLeast(inkWidth + 2 * uint32_t(margin), NarrowestGreetingPicture);
-        height = PowerOfTwoAtLeast(inkHeight + 2 * uint32_t(margin), 4);
-        if (width <= style.widestPicture && height <= HighestGreetingPicture)
-            break;
-        const double fits =
-            std::max(0.0, std::min((double(style.widestPicture) - 2.0 * margin) / std::max(1u, inkWidth),
-                                   (double(HighestGreetingPicture) - 2.0 * margin) / std::max(1u, inkHeight)));
-        const int smaller = std::min(letterSize - 1, int(std::floor(letterSize * fits)));
-        if (smaller < SmallestGreetingLetters) {
-            if (problem)
-                *problem = "the greeting is too long for a picture " + std::to_string(style.widestPicture) +
-                           " wide, even with letters of " + std::to_string(SmallestGreetingLetters) +
-                           " pixels; split it into lines or allow a wider picture with --width.";
-            return false;
+        // The widest picture first; a narrower one has more lines, which on
+        // a wide picture can be what makes them readable.
+        for (uint32_t pictureWidth = style.widestPicture; pictureWidth >= NarrowestGreetingPicture && !found;
+             pictureWidth /= 2) {
+            // Room for the letters' ink beyond their advances.
+            double limit = double(pictureWidth) - 2.0 * margin - std::ceil(0.1 * letterSize);
+            for (int attempt = 0; attempt < 3 && limit > 0.0; ++attempt) {
+                lineTexts.clear();
+                std::vector<std::vector<uint8_t>> lineLevels;
+                double widest = 0.0;
+                for (size_t p = 0; p < text.lines.size(); ++p) {
+                    const std::u32string& paragraph = text.lines[p];
+                    if (paragraph.empty()) {
+                        lineTexts.emplace_back();
+                        lineLevels.emplace_back();
+                        continue;
+                    }
+                    for (const LineSpan& span : BreakParagraphEvenly(paragraph, advances[p], limit / letterSize)) {
+                        lineTexts.push_back(paragraph.substr(span.start, span.end - span.start));
+                        lineLevels.emplace_back(levels[p].begin() + long(span.start), levels[p].begin() + long(span.end));
+                        double w = 0.0;
+                        for (size_t i = span.start; i < span.end; ++i)
+                            w += advances[p][i];
+                        widest = std::max(widest, w * letterSize);
+                    }
+                }
+                // At least what the picture would be, before any glyph is
+                // drawn: most sizes are passed over on this alone.
+                const double inkHigh =
+                    (0.6 * proportions.ink + (double(lineTexts.size()) - 1.0) * proportions.lineAdvance) * letterSize;
+                const uint32_t guessWidth = PowerOfTwoAtLeast(uint32_t(widest) + 2u * uint32_t(margin),
+                                                              NarrowestGreetingPicture);
+                const uint32_t guessHeight = PowerOfTwoAtLeast(uint32_t(inkHigh) + 2u * uint32_t(margin), 4);
+                if (guessHeight > HighestGreetingPicture ||
+                    proportions.capital * letterSize * ScaleOnCard(std::min(guessWidth, pictureWidth), guessHeight) <
+                        readable)
+                    break;
+
+                std::vector<LinePlan> plans;
+                for (size_t l = 0; l < lineTexts.size(); ++l)
+                    plans.push_back(PlanLine(lineTexts[l], lineLevels[l], fonts, missing));
+                used.clear();
+                if (!LayOut(plans, fonts, letterSize, layout, missing, used, problem))
+                    return false;
+                if (!missing.empty()) {
+                    if (problem)
+                        *problem = DescribeMissing(missing);
+                    return false;
+                }
+                if (layout.glyphs.empty()) {
+                    if (problem)
+                        *problem = "the greeting has nothing to draw: it holds only characters that have no shape.";
+                    return false;
+                }
+                const uint32_t inkWidth = uint32_t(layout.right - layout.left);
+                const uint32_t inkHeight = uint32_t(layout.bottom - layout.top);
+                width = PowerOfTwoAtLeast(inkWidth + 2 * uint32_t(margin), NarrowestGreetingPicture);
+                height = PowerOfTwoAtLeast(inkHeight + 2 * uint32_t(margin), 4);
+                if (width > pictureWidth) { // the ink reaches further than its advances said
+                    limit -= double(inkWidth + 2 * uint32_t(margin) - pictureWidth) + 1.0;
+                    continue;
+                }
+                found = height <= HighestGreetingPicture &&
+                        proportions.capital * letterSize * ScaleOnCard(width, height) >= readable;
+                break;
+            }
         }
-        letterSize = smaller;
     }
+    if (!found) {
+        const Capacity fits = CardCapacity(proportions, style);
+        if (problem) {
+            *problem = TooLongForTheCard(fits.characters);
+            if (text.lines.size() > fits.lines)
+                problem->insert(problem->size() - 1, ", in at most " + std::to_string(fits.lines) +
+                                                         " lines (it has " + std::to_string(text.lines.size()) + ")");
+        }
+        return false;
+    }
+    ++letterSize; // the loop stepped past the size found
 
     // The ink in the middle of the picture.
     const int offsetX = int((width - uint32_t(layout.right - layout.left)) / 2) - layout.left;
@@ -537,7 +781,10 @@ bool DrawGreeting(const GreetingText& text, const GreetingStyle& style, Greeting
         result.boxHeight = bottom - top;
     }
     result.letterSize = letterSize;
+    result.lines = lineTexts.size();
+    result.capitalOnCard = proportions.capital * letterSize * ScaleOnCard(width, height);
     for (int font : used)
         result.fonts.push_back(fonts.Name(font));
+    result.missingFamily = fonts.MissingFamily();
     return true;
 }

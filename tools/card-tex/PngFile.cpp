@@ -61,9 +61,13 @@ bool ReadHeader(PngReader::State& state)
     png_init_io(png, state.file);
     // The size check is ours (the card's limits are far below libpng's).
     png_set_user_limits(png, 0x7fffffff, 0x7fffffff);
-    // A chunk's header may claim gigabytes: no chunk is held in memory past
-    // PngMaxChunkBytes, and no more than PngMaxChunks ancillary chunks are
-    // kept (text, palettes and the like; the texels are streamed).
+    // A chunk's header may claim gigabytes, and this libpng allocates what a
+    // text chunk claims before it reads a byte of it (its chunk limit only
+    // bounds what is decompressed). The picture needs only the header, the
+    // palette, the transparency and the texels (which are streamed), so
+    // every other chunk is skipped unread, whatever it claims; the limits
+    // stay as a second guard.
+    png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
     png_set_chunk_malloc_max(png, PngMaxChunkBytes);
     png_set_chunk_cache_max(png, PngMaxChunks);
     png_read_info(png, info);

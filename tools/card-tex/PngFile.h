@@ -9,9 +9,10 @@
 #include <string>
 #include <vector>
 
-// What a PNG's chunk headers may make the reader hold: one chunk of at most
-// PngMaxChunkBytes (a text, a colour profile; the texels are streamed, not
-// held as a chunk) and at most PngMaxChunks such chunks in all.
+// What a PNG's chunk headers may make the reader hold. Chunks the picture
+// does not need (texts, colour profiles, EXIF) are skipped unread; these
+// bound the rest: one chunk of at most PngMaxChunkBytes and at most
+// PngMaxChunks of them (the texels are streamed, not held as a chunk).
 constexpr uint32_t PngMaxChunkBytes = 16000000;
 constexpr uint32_t PngMaxChunks = 1000;
 

@@ -39,7 +39,7 @@ const char* const Usage =
     "                                        is not square is fitted inside the square and\n"
     "                                        padded (transparent for .texa, black for .tex),\n"
     "                                        or with --crop cropped to fill it. --size N\n"
-    "                                        makes it N x N (from 1 to 16384); without it\n"
+    "                                        makes it N x N (from 1 to 4096); without it\n"
     "                                        the square's side is the picture's longer side\n"
     "                                        (shorter with --crop).\n"
     "                                        A JPEG's EXIF orientation is applied.\n"
@@ -60,11 +60,19 @@ const char* const Usage =
     "                                        nothing is written. --size N: letters of N pixels\n"
     "                                        to the em (8 to 512, default 64); --width W: the\n"
     "                                        widest picture (a power of two from 64 to 4096,\n"
-    "                                        default 1024), longer lines are drawn smaller to\n"
-    "                                        fit. --text-file PATH also writes the text as\n"
-    "                                        drawn (UTF-8, its lines separated by line\n"
-    "                                        feeds). Says the picture's size and the box the\n"
-    "                                        text takes in it\n"
+    "                                        default 1024). A line too long for the picture is\n"
+    "                                        wrapped at word boundaries (between any two\n"
+    "                                        characters in scripts without spaces). On the\n"
+    "                                        card a capital letter is at least 3 % of the\n"
+    "                                        screen's height (21.6 px at 1280 x 720): letters\n"
+    "                                        are drawn smaller only where that keeps them so,\n"
+    "                                        and a greeting that cannot be is refused (\"This\n"
+    "                                        greeting is too long for the card: about N\n"
+    "                                        characters fit\"). --text-file PATH also writes\n"
+    "                                        the text (UTF-8, its lines as typed separated by\n"
+    "                                        line feeds). Says the picture's size, the box the\n"
+    "                                        text takes in it and how tall its capitals are\n"
+    "                                        on a 1280 x 720 screen\n"
     "  card-tex to-png IN OUT.png            convert a .tex or .texa file to PNG\n"
     "  card-tex info FILE                    describe a .tex or .texa file and say whether\n"
     "                                        the card would load it (status 1 if not)\n"
@@ -72,9 +80,11 @@ const char* const Usage =
     "  card-tex --version                    show the version\n"
     "\n"
     "Pictures are stored bottom row first, so a PNG shows upright on the card.\n"
-    "Pictures are at most 16384 x 16384: what OpenGL holds on most machines\n"
-    "(Mesa's software renderer included). The card itself asks the machine's\n"
-    "OpenGL and names both sizes when a picture is too large for it.\n"
+    "card-tex makes pictures of at most 4096 x 4096, what the OpenGL of today's\n"
+    "phones holds, so a card plays on them too. The card loads pictures of\n"
+    "at most 16384 x 16384, what OpenGL holds on most machines (Mesa's software\n"
+    "renderer included); it asks the machine's OpenGL and names both sizes when\n"
+    "a picture is too large for it.\n"
     "\n"
     "Limits on what a photo's header may ask for (a damaged or hostile file is\n"
     "refused, not decoded at any cost):\n"
@@ -86,8 +96,9 @@ const char* const Usage =
     "  - a JPEG of more than 100 scans is refused;\n"
     "  - a JPEG or PNG with damaged or missing data is refused, never\n"
     "    converted with grey in place of what is missing;\n"
-    "  - a PNG chunk (text, colour profile) larger than 16 MB is not read, and\n"
-    "    at most 1000 of them are kept.\n";
+    "  - a PNG's texts, colour profile and other chunks the picture does not\n"
+    "    need are skipped unread, whatever size they claim; no other chunk\n"
+    "    larger than 16 MB is read, and at most 1000 of them are kept.\n";
 
 int Fail(const std::string& sentence)
 {
@@ -249,9 +260,9 @@ int FromPicture(const std::vector<std::string>& args)
                 return UsageError("--size needs a number");
             char* end = nullptr;
             size = std::strtol(args[i + 1].c_str(), &end, 10);
-            if (end == args[i + 1].c_str() || *end != '\0' || size < 1 || size > long(PortableTextureSide))
+            if (end == args[i + 1].c_str() || *end != '\0' || size < 1 || size > long(PhoneTextureSide))
                 return UsageError("--size must be a whole number from 1 to " +
-                                  std::to_string(PortableTextureSide) + ", not \"" + args[i + 1] + "\"");
+                                  std::to_string(PhoneTextureSide) + ", not \"" + args[i + 1] + "\"");
             ++i;
         } else if (args[i] == "--crop") {
             crop = true;
@@ -276,10 +287,9 @@ int FromPicture(const std::vector<std::string>& args)
     // the picture fitted inside it (and padded) or cropped to fill it. Its
     // side is --size, or the side that needs no enlarging.
     const uint32_t side = size != 0 ? uint32_t(size) : crop ? std::min(w, h) : std::max(w, h);
-    if (side > PortableTextureSide)
+    if (side > PhoneTextureSide)
         return Fail("\"" + in + "\" is " + Size(source.width, source.height) + ", larger than the " +
-                    Size(PortableTextureSide, PortableTextureSide) +
-                    " that OpenGL can hold; use --size.");
+                    Size(PhoneTextureSide, PhoneTextureSide) + " that OpenGL can hold on phones; use --size.");
 
     SourceWindow window{0, 0, w, h};
     uint32_t contentWidth = side, contentHeight = side;
@@ -481,7 +491,7 @@ int Greeting(const std::vector<std::string>& args)
     const std::string& out = operands[1];
     if (VariantOf(out) != 4)
         return Fail("the greeting is a picture with transparency: \"" + out + "\" must end in .texa.");
-    if (!textFile.empty() && textFile == out)
+    if (!textFile.empty() && SameTarget(textFile, out))
         return UsageError("--text-file must name another file than the picture");
 
     GreetingText text;
@@ -508,15 +518,20 @@ int Greeting(const std::vector<std::string>& args)
     if (!textFile.empty() && !textOutput.Commit(&problem))
         return Fail(problem);
 
+    if (!drawn.missingFamily.empty())
+        std::fprintf(stderr, "card-tex: warning: no installed font is called \"%s\"; the greeting is drawn in %s "
+                             "instead.\n", drawn.missingFamily.c_str(), drawn.fonts.front().c_str());
     std::string fonts;
     for (const std::string& font : drawn.fonts)
         fonts += (fonts.empty() ? "" : ", ") + font;
-    const size_t lines = text.lines.size();
-    std::printf("%s: %s RGBA .texa, %zu line%s at %d px (%s), text box %s at (%u, %u) from the top left%s\n",
+    const size_t lines = drawn.lines;
+    std::printf("%s: %s RGBA .texa, %zu line%s at %d px (%s), text box %s at (%u, %u) from the top left; "
+                "capitals %.0f px tall on a %d x %d screen%s\n",
                 out.c_str(), Size(drawn.picture.width, drawn.picture.height).c_str(), lines,
                 lines == 1 ? "" : "s", drawn.letterSize, fonts.c_str(),
-                Size(drawn.boxWidth, drawn.boxHeight).c_str(), drawn.boxX, drawn.boxY,
-                drawn.letterSize < style.letterSize ? " (drawn smaller to fit the width)" : "");
+                Size(drawn.boxWidth, drawn.boxHeight).c_str(), drawn.boxX, drawn.boxY, std::floor(drawn.capitalOnCard),
+                JudgedScreenWidth, JudgedScreenHeight,
+                drawn.letterSize < style.letterSize ? " (drawn smaller to be readable on the card)" : "");
     return 0;
 }
 

@@ -261,6 +261,20 @@ void RemoveTemporariesOnSignal()
     }
 }
 
+bool SameTarget(const std::string& a, const std::string& b)
+{
+    // A target's temporary is renamed onto its name, so a link under the
+    // name is replaced, not followed: what counts is the name and its folder.
+    if (NameOf(a) != NameOf(b))
+        return false;
+    const std::string folderA = DirectoryOf(a), folderB = DirectoryOf(b);
+    struct stat first, second;
+    if (stat(folderA.empty() ? "." : folderA.c_str(), &first) != 0 ||
+        stat(folderB.empty() ? "." : folderB.c_str(), &second) != 0)
+        return folderA == folderB;
+    return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+}
+
 bool WriteWholeFile(const std::string& path, const void* data, size_t size, std::string* problem)
 {
     SafeOutput output;

@@ -62,6 +62,11 @@ void RemoveTemporariesOnSignal();
 // file", "it is read-only; make it writable or remove it first".
 std::string ReplaceableProblem(const std::string& target);
 
+// True when writing a and writing b would put a file in the same place: the
+// same name in the same folder, the folders compared as the files they are
+// (device and inode), so "./g.texa", "g.texa" and "sub/../g.texa" are one.
+bool SameTarget(const std::string& a, const std::string& b);
+
 // Write size bytes to path through a SafeOutput in one go.
 bool WriteWholeFile(const std::string& path, const void* data, size_t size,
                     std::string* problem = nullptr);

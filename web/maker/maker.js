@@ -10,8 +10,18 @@
   const SpriteSide = 128;        // the default sprite picture's side
   const StarSide = 64;           // the default star pictures' side
   const GreetingWidest = 1024;   // the greeting picture's widest (a power of two)
-  const GreetingLetters = 64;    // pixels to the em, less when a line is too long
+  const GreetingLetters = 64;    // pixels to the em, less when that is what keeps them readable
   const GreetingSmallest = 8;
+  const GreetingHighest = 2048;
+  // The greeting is judged on a 1280 x 720 screen, where the card gives it
+  // at most 80 % of the width and 30 % of the height, proportions kept:
+  // readable is a capital letter at least 3 % of the height (21.6 px), as
+  // card-tex greeting keeps it.
+  const JudgedWidth = 1280, JudgedHeight = 720;
+  const ReadableCapital = 0.03 * JudgedHeight;
+  // The largest picture today's phones show (their OpenGL's largest
+  // texture); the files' 16-bit header could hold 65535.
+  const PhoneSide = 4096;
   const LetterColour = 'rgb(255, 245, 219)';
   const EdgeColour = 'rgba(13, 8, 31, 0.85)';
   const GreetingPicture = 'Greeting.texa';
@@ -139,8 +149,11 @@
   // A picture file of the card from a canvas: width and height as two
   // little-endian 16-bit numbers, then the texels bottom row first, RGBA
   // (4) or RGB laid over black (3).
-  function textureFile(canvas, bytesPerTexel) {
+  function textureFile(canvas, bytesPerTexel, name) {
     const width = canvas.width, height = canvas.height;
+    if (width > PhoneSide || height > PhoneSide)
+      throw new Error(`${name}: the picture is ${width} x ${height}, larger than the ${PhoneSide} x ${PhoneSide} ` +
+                      'that OpenGL can hold.');
     const rgba = canvas.getContext('2d').getImageData(0, 0, width, height).data;
     const file = new Uint8Array(4 + width * height * bytesPerTexel);
     file[0] = width & 255; file[1] = width >> 8; file[2] = height & 255; file[3] = height >> 8;
@@ -177,7 +190,7 @@
   // A picture of the card from a picked one, as card-tex from-png makes it:
   // square, the picture fitted inside and padded (transparent, which is
   // black in an RGB file), or cropped to fill the square.
-  async function squarePicture(file, side, crop, bytesPerTexel) {
+  async function squarePicture(file, side, crop, bytesPerTexel, name) {
     const picture = await decodePicture(file);
     try {
       const w = picture.width, h = picture.height;
@@ -205,7 +218,7 @@
       const context = canvas.getContext('2d', { willReadFrequently: true });
       context.imageSmoothingQuality = 'high';
       context.drawImage(source, sx, sy, sw, sh, Math.floor((side - dw) / 2), Math.floor((side - dh) / 2), dw, dh);
-      return textureFile(canvas, bytesPerTexel);
+      return textureFile(canvas, bytesPerTexel, 'Data/' + name);
     } finally {
       picture.done();
     }
@@ -217,28 +230,143 @@
     return p;
   }
 
+  // How much the card scales a picture of width x height on the judged screen.
+  function scaleOnCard(width, height) {
+    return Math.min(0.8 * JudgedWidth / width, 0.3 * JudgedHeight / height);
+  }
+
+  // Where a paragraph may be cut: after spaces, and between characters of
+  // scripts written without spaces (no closing mark at a line's start, no
+  // opening one at its end). Each piece keeps the spaces after it.
+  const NoSpaces = /[\p{Script=Han}\p{Script=Hiragana}\p{Script=Katakana}\p{Script=Bopomofo}\p{Script=Yi}\p{Script=Thai}\p{Script=Lao}\p{Script=Khmer}\p{Script=Myanmar}\p{Script=Tibetan}]/u;
+  const graphemes = (text) => (typeof Intl === 'object' && Intl.Segmenter
+    ? Array.from(new Intl.Segmenter(undefined, { granularity: 'grapheme' }).segment(text), (g) => g.segment)
+    : Array.from(text));
+  function pieces(paragraph) {
+    const clusters = graphemes(paragraph);
+    const out = [];
+    let piece = '';
+    clusters.forEach((cluster, i) => {
+      const before = i > 0 ? clusters[i - 1] : '';
+      const cut = piece !== '' && !/^\s/u.test(cluster) &&
+        (/\s$/u.test(before) ||
+         ((NoSpaces.test(cluster) || NoSpaces.test(before)) && !/^[\p{Pe}\p{Pf}\p{Po}]/u.test(cluster) &&
+          !/[\p{Ps}\p{Pi}]$/u.test(before)));
+      if (cut) {
+        out.push(piece);
+        piece = '';
+      }
+      piece += cluster;
+    });
+    if (piece) out.push(piece);
+    return out;
+  }
+
+  // The paragraph's lines no wider than limit as measure measures them,
+  // each taking as much as fits; a word longer than a line is cut between
+  // its characters.
+  function wrap(paragraph, limit, measure) {
+    const lines = [];
+    let line = '';
+    const add = (piece) => {
+      if (line === '' || measure((line + piece).trimEnd()) <= limit) {
+        line += piece;
+        return;
+      }
+      lines.push(line.trimEnd());
+      line = piece.trimStart();
+    };
+    for (const piece of pieces(paragraph)) {
+      if (measure(piece.trimEnd()) <= limit) {
+        add(piece);
+        continue;
+      }
+      for (const cluster of graphemes(piece)) add(cluster);
+    }
+    if (line.trim() !== '' || lines.length === 0) lines.push(line.trimEnd());
+    return lines;
+  }
+
+  // As many lines as wrap gives, as even in width as they can be: the
+  // narrowest limit that still gives that many.
+  function wrapEvenly(paragraph, limit, measure) {
+    let best = wrap(paragraph, limit, measure);
+    if (best.length < 2) return best;
+    let fits = limit, tooNarrow = 0;
+    for (let step = 0; step < 10 && fits - tooNarrow > 1; ++step) {
+      const middle = (fits + tooNarrow) / 2;
+      const tried = wrap(paragraph, middle, measure);
+      if (tried.length === best.length) {
+        best = tried;
+        fits = middle;
+      } else {
+        tooNarrow = middle;
+      }
+    }
+    return best;
+  }
+
+  function tooLong(fit) {
+    return new Error(`This greeting is too long for the card: about ${fit} characters fit.`);
+  }
+
   // The greeting as the card's picture, in card-tex greeting's style: light
   // warm-white letters with a soft dark edge, every line centred, on a
   // transparent picture whose sides are powers of two. The browser's own
-  // fonts draw it, right-to-left scripts and emoji included.
+  // fonts draw it, right-to-left scripts and emoji included. A line too
+  // long for the picture is wrapped; the letters are drawn smaller only
+  // where that keeps them readable on the card, and a greeting that cannot
+  // be is refused with the sentence card-tex gives.
   function greetingPicture(text) {
-    const lines = text.split('\n');
+    const paragraphs = text.split('\n');
     const measure = canvasOf(1, 1).getContext('2d');
     const font = (size) => `bold ${size}px sans-serif`;
     const edgeOf = (size) => Math.max(1, Math.round(size / 14));
-    const widest = (size) => {
-      measure.font = font(size);
-      return Math.max(1, ...lines.map((line) => Math.ceil(measure.measureText(line).width)));
-    };
-    let size = GreetingLetters;
-    let margin = 3 * edgeOf(size) + 2;
-    if (widest(size) + 2 * margin > GreetingWidest) {
-      size = Math.max(GreetingSmallest, Math.floor(size * (GreetingWidest - 2 * margin) / widest(size)));
-      margin = 3 * edgeOf(size) + 2;
+    const marginOf = (size) => 3 * edgeOf(size) + 2;
+    const lineHeightOf = (size) => Math.round(size * 1.3);
+    measure.font = font(GreetingLetters);
+    const capital = (measure.measureText('H').actualBoundingBoxAscent || 0.7 * GreetingLetters) / GreetingLetters;
+    const widthOf = (line) => Math.ceil(measure.measureText(line).width);
+
+    let size = 0, lines = null, width = 0, height = 0;
+    for (let tried = GreetingLetters; tried >= GreetingSmallest && !lines; --tried) {
+      const margin = marginOf(tried);
+      measure.font = font(tried);
+      const limit = GreetingWidest - 2 * margin;
+      // At least as many lines as the widths take: most sizes are passed
+      // over on this alone.
+      const least = paragraphs.reduce((n, p) => n + Math.max(1, Math.ceil(widthOf(p) / limit)), 0);
+      const leastHeight = powerOfTwoAtLeast(least * lineHeightOf(tried) + 2 * margin, 4);
+      if (leastHeight > GreetingHighest ||
+          capital * tried * scaleOnCard(GreetingWidest, leastHeight) < ReadableCapital) continue;
+      const wrapped = paragraphs.flatMap((p) => (p === '' ? [''] : wrapEvenly(p, limit, widthOf)));
+      const w = Math.min(GreetingWidest, powerOfTwoAtLeast(Math.max(1, ...wrapped.map(widthOf)) + 2 * margin, 64));
+      const h = powerOfTwoAtLeast(wrapped.length * lineHeightOf(tried) + 2 * margin, 4);
+      if (h <= GreetingHighest && capital * tried * scaleOnCard(w, h) >= ReadableCapital) {
+        size = tried; lines = wrapped; width = w; height = h;
+      }
     }
-    const lineHeight = Math.round(size * 1.3);
-    const width = Math.min(GreetingWidest, powerOfTwoAtLeast(widest(size) + 2 * margin, 64));
-    const height = powerOfTwoAtLeast(lines.length * lineHeight + 2 * margin, 4);
+    if (!lines) {
+      // About how many characters of this greeting's average width fit, at
+      // the best of the picture sizes it could have.
+      measure.font = font(GreetingLetters);
+      const characters = Math.max(1, graphemes(text.replace(/\n/g, '')).length);
+      const average = Math.max(0.05, widthOf(text.replace(/\n/g, '')) / characters / GreetingLetters);
+      let fit = 0;
+      for (let w = 64; w <= GreetingWidest; w *= 2) {
+        for (let h = 4; h <= GreetingHighest; h *= 2) {
+          const least = Math.max(GreetingSmallest, Math.ceil(ReadableCapital / (capital * scaleOnCard(w, h))));
+          if (least > GreetingLetters) continue;
+          const rows = Math.floor((h - 2 * marginOf(least)) / lineHeightOf(least));
+          // Lines are cut between words, so a line is about a tenth short of full.
+          const across = Math.floor(0.9 * (w - 2 * marginOf(least)) / (average * least));
+          fit = Math.max(fit, rows * across);
+        }
+      }
+      throw tooLong(fit > 50 ? fit - fit % 10 : fit);
+    }
+
+    const lineHeight = lineHeightOf(size);
     const canvas = canvasOf(width, height);
     const context = canvas.getContext('2d', { willReadFrequently: true });
     context.font = font(size);
@@ -256,7 +384,7 @@
     context.shadowBlur = 0;
     context.fillStyle = LetterColour;
     drawLines();
-    return textureFile(canvas, 4);
+    return textureFile(canvas, 4, 'Data/' + GreetingPicture);
   }
 
   // ---- what the person picked
@@ -317,7 +445,7 @@
   async function photoChanged() {
     const file = photo.files[0];
     await change('photo', async (current) => {
-      const texture = file ? await squarePicture(file, SpriteSide, crop.checked, 4) : null;
+      const texture = file ? await squarePicture(file, SpriteSide, crop.checked, 4, 'Pumaro.texa') : null;
       if (!current()) return;
       if (texture) made.set('Pumaro.texa', texture);
       else made.delete('Pumaro.texa');
@@ -329,7 +457,7 @@
   for (const input of document.querySelectorAll('input[data-picture]')) {
     input.addEventListener('change', () => change(input.dataset.picture, async (current) => {
       const file = input.files[0];
-      const texture = file ? await squarePicture(file, StarSide, false, 3) : null;
+      const texture = file ? await squarePicture(file, StarSide, false, 3, input.dataset.picture) : null;
       if (!current()) return;
       if (texture) made.set(input.dataset.picture, texture);
       else made.delete(input.dataset.picture);
@@ -338,14 +466,23 @@
 
   const greetingField = $('greeting');
   let typing = null;
+  let refused = ''; // why the greeting typed last cannot be on the card
   function greetingChanged() {
     clearTimeout(typing);
     typing = null;
     const text = greetingField.value.replace(/\r\n?/g, '\n').trim();
     if (text === greeting) return;
     change('greeting', async () => {
+      let picture = null;
+      try {
+        picture = text ? greetingPicture(text) : null;
+      } catch (error) {
+        refused = error.message; // the card keeps the greeting before, and is not saved
+        throw error;
+      }
+      refused = '';
       greeting = text;
-      if (text) made.set(GreetingPicture, greetingPicture(text));
+      if (picture) made.set(GreetingPicture, picture);
       else made.delete(GreetingPicture);
     });
   }
@@ -368,9 +505,12 @@
     setTimeout(() => URL.revokeObjectURL(link.href), 60000);
   }
 
-  // What was typed last counts even if the pause has not come yet.
+  // What was typed last counts even if the pause has not come yet; a card
+  // whose greeting was refused is not saved (false, and the refusal said).
   function settle() {
     if (typing !== null) greetingChanged();
+    if (refused) say(refused);
+    return !refused;
   }
 
   function pageFile() {
@@ -378,7 +518,7 @@
   }
 
   $('save-page').addEventListener('click', () => {
-    settle();
+    if (!settle()) return;
     save(pageFile(), 'newyear-card.html');
     say('Saved newyear-card.html: send it to anyone, it opens in a web browser.');
   });
@@ -388,7 +528,7 @@
   if (navigator.canShare && navigator.canShare({ files: [new File([''], 'newyear-card.html', { type: 'text/html' })] })) {
     share.hidden = false;
     share.addEventListener('click', async () => {
-      settle();
+      if (!settle()) return;
       try {
         await navigator.share({ files: [pageFile()], title: greeting ? titleOf(greeting) : 'Happy New Year!' });
       } catch (error) {
@@ -400,7 +540,7 @@
   // The Windows zip, laid out as the build's package: one folder with
   // newyear-card.exe, README.txt, LICENSE.txt and Data/.
   $('save-windows').addEventListener('click', () => {
-    settle();
+    if (!settle()) return;
     const folder = `newyear-card-${version}-win32/`;
     const files = {};
     files[folder + 'newyear-card.exe'] = exe;

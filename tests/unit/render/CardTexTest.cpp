@@ -18,11 +18,15 @@
 
 #include <jpeglib.h> // after <cstdio>: it uses FILE
 #include <png.h>
+#include <zlib.h>
 
+#include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "PngFile.h"
@@ -443,9 +447,10 @@ TEST_F(CardTexTest, BadInputFailsCleanly)
     const CommandResult help = CardTex({"--help"});
     EXPECT_EQ(help.status, 0);
     EXPECT_NE(help.out.find("card-tex from-png [--size N] [--crop] IN OUT"), std::string::npos);
+    EXPECT_NE(help.out.find("at most 4096 x 4096"), std::string::npos);
     EXPECT_NE(help.out.find("at most 16384 x 16384"), std::string::npos);
-    ExpectCleanFailure(CardTex({"from-png", "--size", "16385", At("ok.png"), At("i.tex")}), At("i.tex"),
-                       "from 1 to 16384");
+    ExpectCleanFailure(CardTex({"from-png", "--size", "4097", At("ok.png"), At("i.tex")}), At("i.tex"),
+                       "from 1 to 4096");
     const CommandResult version = CardTex({"--version"});
     EXPECT_EQ(version.status, 0);
     EXPECT_EQ(version.out, "card-tex " CARD_VERSION_TEXT "\n");
@@ -628,8 +633,8 @@ TEST_F(CardTexTest, DamagedAndOversizedPhotosAreRefused)
         const char* input;
         const char* mentions;
     } cases[] = {
-        {"wide.jpg", "\" is 20000 x 8, larger than the 16384 x 16384 that OpenGL can hold; use --size."},
-        {"tall.jpg", "\" is 8 x 20000, larger than the 16384 x 16384 that OpenGL can hold; use --size."},
+        {"wide.jpg", "\" is 20000 x 8, larger than the 4096 x 4096 that OpenGL can hold on phones; use --size."},
+        {"tall.jpg", "\" is 8 x 20000, larger than the 4096 x 4096 that OpenGL can hold on phones; use --size."},
         {"cut.jpg", "Could not read \""},
         {"junk.jpg", "Could not read \""},
     };
@@ -755,6 +760,76 @@ TEST_F(CardTexTest, HostilePhotosAreRefusedWithinBoundedMemory)
         EXPECT_EQ(converted.status, 0) << converted.err;
         EXPECT_EQ(ReadBytes(At("out.tex")).size(), 4u + 32 * 32 * 3);
     }
+}
+
+// The peak resident memory of one card-tex run, in kilobytes (-1 when it
+// could not be run or was ended by a signal); its output goes nowhere.
+long PeakKilobytes(const std::vector<std::string>& args)
+{
+    const pid_t child = fork();
+    if (child == 0) {
+        const int nowhere = open("/dev/null", O_WRONLY);
+        dup2(nowhere, 1);
+        dup2(nowhere, 2);
+        std::vector<char*> argv = {const_cast<char*>(CARD_TEX_PATH)};
+        for (const std::string& arg : args)
+            argv.push_back(const_cast<char*>(arg.c_str()));
+        argv.push_back(nullptr);
+        execv(CARD_TEX_PATH, argv.data());
+        _exit(127);
+    }
+    int status = 0;
+    rusage usage {};
+    if (child < 0 || wait4(child, &status, 0, &usage) != child || !WIFEXITED(status))
+        return -1;
+    return usage.ru_maxrss;
+}
+
+// Without any limit set, a PNG's chunk that claims 2 GB costs nothing: the
+// chunks the picture does not need are skipped, not allocated as claimed.
+// One that holds a text, a gamma and a colour profile converts as the same
+// picture without them.
+TEST_F(CardTexTest, ChunksThePictureDoesNotNeedCostNoMemory)
+{
+    ASSERT_TRUE(WriteRgbaPng(At("small.png"), 4, 4, FreshNoise(4 * 4 * 4)));
+    const Bytes small = ReadBytes(At("small.png"));
+    auto chunk = [](const char* type, const Bytes& data, uint32_t claimed) {
+        Bytes out(8 + data.size());
+        for (int n = 0; n < 4; ++n) {
+            out[size_t(n)] = uint8_t(claimed >> (24 - 8 * n));
+            out[size_t(4 + n)] = uint8_t(type[n]);
+        }
+        std::copy(data.begin(), data.end(), out.begin() + 8);
+        const uint32_t crc = uint32_t(crc32(0, out.data() + 4, unsigned(out.size() - 4)));
+        for (int shift : {24, 16, 8, 0})
+            out.push_back(uint8_t(crc >> shift));
+        return out;
+    };
+    for (const char* type : {"tEXt", "zTXt", "iCCP", "eXIf"}) {
+        SCOPED_TRACE(type);
+        Bytes claims(small.begin(), small.begin() + 33); // signature and header
+        const Bytes header = chunk(type, {}, 2140637195u);
+        claims.insert(claims.end(), header.begin(), header.begin() + 8); // and nothing after
+        WriteBytes(At("claims.png"), claims);
+        const long peak = PeakKilobytes({"from-png", At("claims.png"), At("out.texa")});
+        EXPECT_GT(peak, 0);
+        EXPECT_LT(peak, 200000) << "kilobytes";
+        EXPECT_FALSE(fs::exists(At("out.texa")));
+    }
+
+    const std::string words = "Comment";
+    Bytes text(words.begin(), words.end());
+    text.push_back(0);
+    text.insert(text.end(), 5000, 'x');
+    Bytes extra(small.begin(), small.begin() + 33);
+    for (const Bytes& more : {chunk("gAMA", {0, 0, 0x27, 0x10}, 4), chunk("tEXt", text, uint32_t(text.size()))})
+        extra.insert(extra.end(), more.begin(), more.end());
+    extra.insert(extra.end(), small.begin() + 33, small.end());
+    WriteBytes(At("extra.png"), extra);
+    ASSERT_EQ(CardTex({"from-png", At("small.png"), At("plain.texa")}).status, 0);
+    const CommandResult run = CardTex({"from-png", At("extra.png"), At("extra.texa")});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(ReadBytes(At("extra.texa")), ReadBytes(At("plain.texa")));
 }
 
 // What card-tex writes under the limits a person's machine may set: a
@@ -988,7 +1063,9 @@ TEST_F(CardTexTest, MemoryIsBoundedAndItsLackIsOneLine)
     if (limit.empty())
         GTEST_SKIP() << "no memory limit can be set under the sanitizers";
     ASSERT_TRUE(WriteRgbaPng(At("small.png"), 32, 32, Bytes(32 * 32 * 4, 90)));
-    const CommandResult big = CardTex({"from-png", "--size", "16384", At("small.png"), At("big.texa")}, limit);
+    // The largest picture card-tex makes, 4096 x 4096, takes 128 MB to make.
+    const CommandResult big =
+        CardTex({"from-png", "--size", "4096", At("small.png"), At("big.texa")}, AddressLimit("100000000"));
     ExpectCleanFailure(big, At("big.texa"), "there is not enough memory for this picture");
 
     // 12000 x 12000 in one palette colour: 576 MB as RGBA, 4.6 GB as the

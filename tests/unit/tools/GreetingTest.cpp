@@ -18,7 +18,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "Greeting.h"
 #include "GreetingText.h"
+#include "LineBreaks.h"
 #include "LineOrder.h"
 #include "TextureFile.h"
 
@@ -151,6 +153,63 @@ TEST(VisualRunOrder, ReversesEveryStretchAtOrAboveEachOddLevel)
     };
     for (const auto& c : cases)
         EXPECT_EQ(VisualRunOrder(c.levels), c.order);
+}
+
+// ---- where lines are cut ----
+
+// Every character one unit wide, except those that join the one before
+// (marks, joiners, the rest of an emoji sequence or a flag): no width.
+TEST(BreakParagraph, CutsBetweenWordsOrCharactersOfScriptsWithoutSpacesNeverInsideAClusterOrAfterAnOpening)
+{
+    const struct {
+        std::u32string text;
+        std::vector<size_t> widthless; // the characters that have no advance
+        double width;
+        std::vector<std::u32string> lines;
+    } cases[] = {
+        {U"aa bb cc", {}, 5, {U"aa bb", U"cc"}},
+        {U"aa   bb", {}, 3, {U"aa", U"bb"}},             // spaces at a cut are dropped
+        {U"aaaaaaa", {}, 3, {U"aaa", U"aaa", U"a"}},      // a word longer than a line
+        {U"ab cdefgh", {}, 4, {U"ab", U"cdef", U"gh"}},
+        {U"新年快乐你好", {}, 4, {U"新年快乐", U"你好"}},
+        {U"新年。快乐", {}, 2, {U"新", U"年。", U"快乐"}}, // no full stop at a line's start
+        {U"「新年」", {}, 2, {U"「新", U"年」"}},           // nor an opening bracket at its end
+        {U"สวัสดีปีใหม่", {2, 5, 7, 11}, 4, {U"สวัสดี", U"ปีใหม่"}}, // Thai, its marks with their letters
+        {U"e\u0301e\u0301e\u0301", {1, 3, 5}, 2, {U"e\u0301e\u0301", U"e\u0301"}},
+        {U"\U0001F468\u200D\U0001F469\u200D\U0001F467 ab", {1, 2, 3, 4}, 2, {U"\U0001F468\u200D\U0001F469\u200D\U0001F467", U"ab"}},
+        {U"\U0001F1EB\U0001F1F7\U0001F1E9\U0001F1EA", {1, 3}, 1, {U"\U0001F1EB\U0001F1F7", U"\U0001F1E9\U0001F1EA"}},
+        {U"wide", {}, 0.5, {U"w", U"i", U"d", U"e"}},     // a character wider than the line stands alone
+    };
+    for (const auto& c : cases) {
+        std::vector<double> advances(c.text.size(), 1.0);
+        for (size_t i : c.widthless)
+            advances[i] = 0.0;
+        std::vector<std::u32string> lines;
+        for (const LineSpan& span : BreakParagraph(c.text, advances, c.width))
+            lines.push_back(c.text.substr(span.start, span.end - span.start));
+        EXPECT_EQ(lines, c.lines) << "case of " << c.text.size() << " characters, width " << c.width;
+    }
+}
+
+TEST(BreakParagraph, EvenLinesAreAsManyAsTheGreedyOnesAndAsNarrowAsTheyCanBe)
+{
+    const struct {
+        std::u32string text;
+        double width;
+        std::vector<std::u32string> lines;
+    } cases[] = {
+        {U"Happy New Year, dear friend!", 20, {U"Happy New Year,", U"dear friend!"}},
+        {U"aaaa bbbb cc", 10, {U"aaaa", U"bbbb cc"}},
+        {U"aaaa bbbb", 10, {U"aaaa bbbb"}}, // one line stays as it is
+        {U"aaaaaaa", 3, {U"aaa", U"aaa", U"a"}},
+    };
+    for (const auto& c : cases) {
+        const std::vector<double> advances(c.text.size(), 1.0);
+        std::vector<std::u32string> lines;
+        for (const LineSpan& span : BreakParagraphEvenly(c.text, advances, c.width))
+            lines.push_back(c.text.substr(span.start, span.end - span.start));
+        EXPECT_EQ(lines, c.lines) << "width " << c.width;
+    }
 }
 
 // ---- the command ----
@@ -456,21 +515,109 @@ TEST_F(GreetingCommandTest, EmojiAreInColour)
     EXPECT_NE(lastOut.find("Color Emoji"), std::string::npos) << lastOut;
 }
 
-TEST_F(GreetingCommandTest, LongLinesAreDrawnSmallerToFit)
+// Screen pixels a texel of the picture takes on a 1280 x 720 screen, as the
+// card places it.
+double ScaleOnTheCard(const Seen& seen)
 {
-    Box box;
-    const Seen seen = Draw("A greeting too long for this picture", &box, {"--width", "512"});
-    EXPECT_EQ(seen.width, 512u);
-    EXPECT_NE(lastOut.find("drawn smaller to fit"), std::string::npos) << lastOut;
-    EXPECT_LE(box.x + box.width, 512u);
-    EXPECT_GT(box.x, 0u);
+    const GreetingPlace place = PlaceGreeting(PictureSize{seen.width, seen.height}, 1280, 720);
+    return (place.top - place.bottom) / 2.0 * 720.0 / seen.height;
+}
 
-    // And a larger size makes larger letters.
-    Box small, large;
-    Draw("Anna", &small, {"--size", "32"});
-    Draw("Anna", &large, {"--size", "96"});
-    EXPECT_GT(large.width, 2 * small.width);
-    EXPECT_GT(large.height, 2 * small.height);
+// How tall the letters of each line are on a 1280 x 720 screen: from the
+// top of a line's ink to its baseline (the row most columns' ink ends on),
+// in screen pixels.
+std::vector<double> LetterHeightsOnTheCard(const Seen& seen)
+{
+    std::vector<bool> litRows(seen.height, false);
+    for (uint32_t y = 0; y < seen.height; ++y)
+        for (uint32_t x = 0; x < seen.width && !litRows[y]; ++x)
+            litRows[y] = seen.Light(x, y);
+    const double scale = ScaleOnTheCard(seen);
+    std::vector<double> heights;
+    for (const auto& [top, bottom] : Bands(litRows, 3)) {
+        std::vector<uint32_t> endsOn(seen.height, 0);
+        for (uint32_t x = 0; x < seen.width; ++x)
+            for (uint32_t y = bottom; y-- > top;)
+                if (seen.Light(x, y)) {
+                    ++endsOn[y];
+                    break;
+                }
+        const uint32_t baseline = uint32_t(std::max_element(endsOn.begin(), endsOn.end()) - endsOn.begin());
+        heights.push_back((baseline + 1 - top) * scale);
+    }
+    return heights;
+}
+
+std::string Repeated(const std::string& text, size_t times, const char* between = " ")
+{
+    std::string out;
+    for (size_t n = 0; n < times; ++n)
+        out += (n ? between : "") + text;
+    return out;
+}
+
+// Greetings long and short, in several scripts: each is wrapped into lines
+// whose letters are at least 3 % of a 1280 x 720 screen's height on the card
+// (a capital letter; two texels less for the edges of the light letters),
+// with nothing at the picture's edges, or refused with the sentence that
+// says how much fits.
+TEST_F(GreetingCommandTest, LongGreetingsAreWrappedReadablyOrRefused)
+{
+    const std::string paragraph =
+        "Happy New Year to you and all your family! May the coming year bring you health, joy and many good "
+        "things, and may we meet again soon to celebrate together.";
+    const struct {
+        const char* name;
+        std::vector<std::string> options;
+        std::string text;
+        size_t lines; // 0: refused
+        bool asAsked; // drawn at the asked letter size
+    } cases[] = {
+        {"one short line", {}, "Happy New Year!", 1, true},
+        {"the README's greeting", {}, "Happy New Year, dear friend!\nAnna", 3, true},
+        {"a long paragraph", {}, paragraph, 4, false},
+        {"on the widest picture", {"--width", "4096"}, paragraph, 3, false},
+        {"a text with no spaces", {}, Repeated("HappyNewYear", 12, ""), 4, false},
+        {"an Arabic paragraph", {}, "سنة جديدة سعيدة لكل العائلة، مع الصحة والسعادة والنجاح في كل ما تفعلونه والفرح الكبير", 3, false},
+        {"a Hebrew paragraph", {}, "שנה טובה ומתוקה לכל המשפחה, בריאות ואושר, הצלחה בכל אשר תעשו ושמחה רבה בבית", 3, true},
+        {"2000 characters", {}, Repeated("С Новым годом! Happy New Year!", 65).substr(0, 2000), 0, false},
+        {"500 short lines", {}, Repeated("Hi", 500, "\n"), 0, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> args = {"greeting"};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        args.push_back(c.text);
+        args.push_back(At("greeting.texa"));
+        const CommandResult run = CardTex(args);
+        if (c.lines == 0) {
+            EXPECT_EQ(run.status, 1);
+            EXPECT_TRUE(std::regex_match(run.err, std::regex("card-tex: This greeting is too long for the card: "
+                                                             "about [1-9][0-9]* characters fit(, in at most [0-9]+ "
+                                                             "lines \\(it has [0-9]+\\))?\\.\n")))
+                << run.err;
+            EXPECT_FALSE(fs::exists(At("greeting.texa")));
+            continue;
+        }
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.out.find("drawn smaller") == std::string::npos, c.asAsked) << run.out;
+        Seen seen;
+        std::string problem;
+        ASSERT_TRUE(ReadTextureFile(At("greeting.texa").c_str(), 4, seen.picture, &problem)) << problem;
+        seen.width = seen.picture.width;
+        seen.height = seen.picture.height;
+        fs::remove(At("greeting.texa"));
+        for (uint32_t x = 0; x < seen.width; ++x)
+            for (uint32_t y : {0u, seen.height - 1})
+                ASSERT_EQ(seen.At(x, y)[3], 0) << "cut at " << x << ", " << y;
+        for (uint32_t y = 0; y < seen.height; ++y)
+            for (uint32_t x : {0u, seen.width - 1})
+                ASSERT_EQ(seen.At(x, y)[3], 0) << "cut at " << x << ", " << y;
+        const std::vector<double> heights = LetterHeightsOnTheCard(seen);
+        EXPECT_EQ(heights.size(), c.lines) << run.out;
+        for (double height : heights)
+            EXPECT_GE(height, 0.03 * 720 - 2 * ScaleOnTheCard(seen)) << run.out;
+    }
 }
 
 TEST_F(GreetingCommandTest, TextFileHoldsTheTextAsDrawn)
@@ -492,7 +639,8 @@ TEST_F(GreetingCommandTest, RefusalsNameTheProblemAndWriteNothing)
         int status;
         const char* mentions;
     } cases[] = {
-        {{}, "Hi \xcd\xb8 there", 1, "U+0378"},                        // unassigned: in no font
+        {{}, "Hi \xcd\xb8 there", 1, "U+0378 (\xcd\xb8) is not a character"}, // unassigned: in no font
+        {{}, "\xe6\x96\xb0\xe5\xb9\xb4", 1, "install the Debian package fonts-noto-cjk"}, // no CJK font here
         {{}, "\xf4\x8f\xbf\xbd and \xcd\xb8", 1, "U+10FFFD"},          // both are named
         {{}, "\xf4\x8f\xbf\xbd and \xcd\xb8", 1, "U+0378"},
         {{}, "Happy\xff", 1, "UTF-8"},
@@ -517,6 +665,38 @@ TEST_F(GreetingCommandTest, RefusalsNameTheProblemAndWriteNothing)
         EXPECT_NE(run.err.find(c.mentions), std::string::npos) << run.err;
         EXPECT_TRUE(run.out.empty()) << run.out;
         ExpectNothingWritten();
+    }
+}
+
+// The text file and the picture are compared as the files they would be,
+// not by the names given.
+TEST_F(GreetingCommandTest, TheTextFileCannotBeThePicture)
+{
+    fs::create_directories(dir / "sub");
+    for (const char* same : {"./g.texa", "sub/../g.texa", "sub/./../g.texa"}) {
+        const CommandResult run = CardTex({"greeting", "--text-file", At(same), "hi", At("g.texa")});
+        EXPECT_EQ(run.status, 2) << same << ": " << run.err;
+        EXPECT_NE(run.err.find("--text-file must name another file"), std::string::npos) << run.err;
+        EXPECT_FALSE(fs::exists(At("g.texa"))) << same;
+    }
+    const CommandResult beside = CardTex({"greeting", "--text-file", At("sub/g.texa"), "hi", At("g.texa")});
+    EXPECT_EQ(beside.status, 0) << beside.err;
+    EXPECT_EQ(ReadText(At("sub/g.texa")), "hi");
+}
+
+// A font pattern that names no installed family draws with fontconfig's
+// nearest, and says which.
+TEST_F(GreetingCommandTest, AnUnknownFontIsNamedWithItsStandIn)
+{
+    const CommandResult run = CardTex({"greeting", "--font", "Nosuch Greeting Font:weight=bold", "Hi", At("g.texa")});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "card-tex: warning: no installed font is called \"Nosuch Greeting Font\"; the greeting is "
+                       "drawn in DejaVu Sans Bold instead.\n");
+    EXPECT_TRUE(fs::is_regular_file(At("g.texa")));
+    for (const char* known : {"DejaVu Serif", "dejavu sans:weight=bold", "serif"}) {
+        const CommandResult found = CardTex({"greeting", "--font", known, "Hi", At("g.texa")});
+        EXPECT_EQ(found.status, 0) << found.err;
+        EXPECT_TRUE(found.err.empty()) << known << ": " << found.err;
     }
 }
 
