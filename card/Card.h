@@ -15,6 +15,7 @@
 #include <string>
 
 #include "Billboard.h"
+#include "CardPictures.h"
 #include "Scene.h"
 #include "Texture.h"
 
@@ -49,6 +50,10 @@ struct Card {
 // Picture paths are joined with `separator`, the shell's platform's own, so
 // that a path shown to the person is written one way.
 bool StartCard(Card& card, const std::string& pictureFolder, std::string& problems, char separator = '/');
+
+// StartCard with pictures the program holds in itself instead of a folder's
+// (a program that must play even where its pictures are missing or damaged).
+bool StartCardWithPictures(Card& card, const PictureBytes (&pictures)[CardPictureCount], std::string& problems);
 
 // The width of the view's frustum as a share of the card's own square one,
 // which is stretched over any screen as the card was made: 1 everywhere the

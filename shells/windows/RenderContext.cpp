@@ -100,7 +100,7 @@ LRESULT StartUp(HWND window)
     // is never drawn with: say once what is wrong with every file, and where
     // the pictures were looked for, and refuse the window.
     std::string problems;
-    if (!StartCardFromPictureFolder(shell.card, problems)) {
+    if (!shell.startCard(shell.card, problems)) {
         MessageBoxA(nullptr, problems.c_str(), "Error", MB_OK);
         shell.StartupProblemShown = true;
         return RefuseWindow();

@@ -17,6 +17,11 @@
 extern const char* const WindowClassName; // "Display3D"
 extern const char* const WindowTitle;     // "Happy New Year, Tarmoven!!! :)"
 
+// Picks the picture folder (asking Windows where the program and its
+// working directory are) and starts the card from it; false, with every
+// problem and the folders looked in, when there is nothing to draw with.
+bool StartCardFromPictureFolder(Card& card, std::string& problems);
+
 // WindowsShell{} is the state before start-up; a test starts again with
 // TheShell = WindowsShell{}.
 struct WindowsShell {
@@ -41,15 +46,13 @@ struct WindowsShell {
     bool StartupProblemShown = false;
 
     Card card; // what the window shows
+    // How the start-up finds the card's pictures: the .exe from its picture
+    // folder; the screensaver falls back on the pictures it carries.
+    bool (*startCard)(Card& card, std::string& problems) = StartCardFromPictureFolder;
 };
 extern WindowsShell TheShell;
 
 LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-
-// Picks the picture folder (asking Windows where the program and its
-// working directory are) and starts the card from it; false, with every
-// problem and the folders looked in, when there is nothing to draw with.
-bool StartCardFromPictureFolder(Card& card, std::string& problems);
 
 // Chooses and sets the window's pixel format; false once a step has failed
 // and the box saying so has been shown.
