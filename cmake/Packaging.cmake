@@ -1,11 +1,11 @@
 if(NOT TARGET newyear-card)
   return()
 endif()
-# The Windows package: a ZIP with newyear-card.exe (stripped), its Data/
-# folder, a short README.txt and the licence, the two texts with Windows line
+# The Windows package: a ZIP with newyear-card.exe and newyear-card.scr (the
+# same card as a screensaver; both stripped), their Data/ folder, a short README.txt and the licence, the two texts with Windows line
 # ends so that Notepad shows them as written.
 if(WIN32)
-  install(TARGETS newyear-card RUNTIME DESTINATION .)
+  install(TARGETS newyear-card newyear-card-screensaver RUNTIME DESTINATION .)
   install(FILES ${CARD_DEFAULT_PICTURE_FILES} DESTINATION Data)
   configure_file(${CMAKE_SOURCE_DIR}/packaging/windows/README.txt.in ${CMAKE_BINARY_DIR}/package/README.txt
                  @ONLY NEWLINE_STYLE CRLF)
@@ -19,7 +19,7 @@ if(WIN32)
   set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_SOURCE_DIR}/cmake/PackagePictures.cmake)
   set(CPACK_POST_BUILD_SCRIPTS ${CMAKE_SOURCE_DIR}/cmake/CheckPackage.cmake)
   set(CPACK_CARD_CMAKE ${CMAKE_COMMAND})
-  set(CPACK_CARD_EXPECTED newyear-card.exe README.txt LICENSE.txt)
+  set(CPACK_CARD_EXPECTED newyear-card.exe newyear-card.scr README.txt LICENSE.txt)
   foreach(name IN LISTS CARD_PICTURE_NAMES)
     list(APPEND CPACK_CARD_EXPECTED Data/${name})
   endforeach()
