@@ -18,7 +18,7 @@
 namespace {
 
 const char* const Help =
-    "Usage: newyear-card [--help | --version]\n"
+    "Usage: newyear-card [--help | --version | --root | --window-id ID]\n"
     "\n"
     "Plays the full-screen New Year card until Escape is pressed (SIGTERM,\n"
     "SIGINT and SIGHUP end it the same way). The four pictures are read from\n"
@@ -28,13 +28,19 @@ const char* const Help =
     "SDL_VIDEODRIVER names another video driver.\n"
     "\n"
     "  --help     show this text and end\n"
-    "  --version  show the version and end\n";
+    "  --version  show the version and end\n"
+    "\n"
+    "As a screensaver hack (also with one dash, as screensavers write them):\n"
+    "  --root          draw on the root window, or into the window that\n"
+    "                  XSCREENSAVER_WINDOW names\n"
+    "  --window-id ID  draw into the X window ID (decimal or 0x...)\n"
+    "Either ends when that window is destroyed, or on SIGTERM.\n";
 
 // Everything that has to be in place before the first frame. False when
 // the card cannot start; the box saying why has been shown then.
 bool StartUp(ShellState& shell)
 {
-    if (!OpenCardWindow(shell))
+    if (!(shell.screensaver ? OpenGivenWindow(shell) : OpenCardWindow(shell)))
         return false;
     // A picture that cannot be read is never drawn with: one box says what
     // is wrong with every file, and where the pictures were looked for.
@@ -43,13 +49,17 @@ bool StartUp(ShellState& shell)
         ShowErrorBox(problems);
         return false;
     }
-    SDL_ShowCursor(SDL_DISABLE);
+    // A window that is not the card's own is shown by whoever gave it.
+    if (!shell.screensaver)
+        SDL_ShowCursor(SDL_DISABLE);
     StartBurstClock(shell.card, static_cast<uint32_t>(SDL_GetTicks64()));
     shell.counterFrequency = static_cast<int64_t>(SDL_GetPerformanceFrequency());
     shell.previousCounter = static_cast<int64_t>(SDL_GetPerformanceCounter());
     shell.frameDelta = FirstFrameDelta;
-    SDL_ShowWindow(shell.window);
-    SDL_RaiseWindow(shell.window);
+    if (!shell.screensaver) {
+        SDL_ShowWindow(shell.window);
+        SDL_RaiseWindow(shell.window);
+    }
     return true;
 }
 
@@ -59,6 +69,7 @@ void TearDown(ShellState& shell)
 {
     StopCard(shell.card);
     CloseCardWindow(shell);
+    CloseGivenWindowWatch(shell);
     SDL_Quit();
 }
 
@@ -68,6 +79,7 @@ int main(int argc, char** argv)
 {
     // Asking what the program is never takes over the screen; anything else
     // on the command line is refused before anything starts.
+    ShellState& shell = TheShell;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--help") == 0) {
             std::fputs(Help, stdout);
@@ -76,6 +88,18 @@ int main(int argc, char** argv)
         if (std::strcmp(argv[i], "--version") == 0) {
             std::printf("newyear-card %s\n", CARD_VERSION);
             return 0;
+        }
+        const char* option = argv[i];
+        switch (ReadScreensaverOption(argc, argv, i, shell.givenWindow)) {
+        case ScreensaverOption::Root:
+        case ScreensaverOption::Window:
+            shell.screensaver = true;
+            continue;
+        case ScreensaverOption::Bad:
+            std::fprintf(stderr, "newyear-card: %s needs an X window id (--help lists the options)\n", option);
+            return 2;
+        case ScreensaverOption::Other:
+            break;
         }
         std::fprintf(stderr, "newyear-card: unknown option '%s' (--help lists the options)\n", argv[i]);
         return 2;
@@ -90,11 +114,10 @@ int main(int argc, char** argv)
         return 1;
     }
 
-    ShellState& shell = TheShell;
     if (StartUp(shell)) {
         // Each frame advances the scene by the time the one before took,
         // from swap to swap.
-        while (!EndAsked(shell)) {
+        while (!EndAsked(shell) && !GivenWindowGone(shell)) {
             RunCardFrame(shell.card, shell.frameDelta, static_cast<uint32_t>(SDL_GetTicks64()));
             SDL_GL_SwapWindow(shell.window);
             const int64_t now = static_cast<int64_t>(SDL_GetPerformanceCounter());
