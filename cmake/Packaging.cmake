@@ -39,6 +39,16 @@ else()
   # The desktop entry starts the card through this, which shows the card's
   # problem as a notification when no error box could be shown.
   install(PROGRAMS ${CMAKE_SOURCE_DIR}/packaging/linux/newyear-card-desktop DESTINATION ${CMAKE_INSTALL_BINDIR})
+  # The screensaver hack, where the X11 screensavers look for theirs: a link
+  # to the program (which finds its pictures from where it really is), and
+  # the config file that lists it. Nothing else changes without one.
+  set(card_hack_link ${CMAKE_BINARY_DIR}/package/xscreensaver/newyear-card)
+  file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/package/xscreensaver)
+  file(RELATIVE_PATH card_hack_target /${CMAKE_INSTALL_LIBEXECDIR}/xscreensaver /${CMAKE_INSTALL_BINDIR}/newyear-card)
+  file(CREATE_LINK ${card_hack_target} ${card_hack_link} SYMBOLIC)
+  install(FILES ${card_hack_link} DESTINATION ${CMAKE_INSTALL_LIBEXECDIR}/xscreensaver)
+  install(FILES ${CMAKE_SOURCE_DIR}/packaging/linux/newyear-card.xml
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/xscreensaver/config)
   if(CARD_ICON_PNGS)
     foreach(size IN LISTS CARD_ICON_SIZES)
       install(FILES ${CARD_ICON_DIR}/newyear-card-${size}.png
@@ -87,6 +97,7 @@ and Debian keeps every version it has shipped at https://snapshot.debian.org/.
   set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")
   set(CPACK_PACKAGE_DESCRIPTION "A full-screen animated New Year greeting card: falling coloured stars,
 spinning pictures and fireworks, drawn with OpenGL; Escape ends it.
+It is also a screensaver of the XScreenSaver kind.
 With card-tex, which makes and converts the card's pictures, and
 card-render, which draws the card's frames without a display.")
   set(CPACK_DEBIAN_PACKAGE_MAINTAINER "newyear-card authors")
@@ -105,6 +116,7 @@ card-render, which draws the card's frames without a display.")
   set(CPACK_CARD_EXPECTED ${CMAKE_INSTALL_BINDIR}/newyear-card ${CMAKE_INSTALL_BINDIR}/newyear-card-desktop
       ${CARD_INSTALL_PICTURES_DIR}/Star1.tex ${CARD_INSTALL_PICTURES_DIR}/Pumaro.texa
       ${CMAKE_INSTALL_DATADIR}/applications/newyear-card.desktop ${CMAKE_INSTALL_DOCDIR}/copyright
+      ${CMAKE_INSTALL_LIBEXECDIR}/xscreensaver/newyear-card ${CMAKE_INSTALL_DATADIR}/xscreensaver/config/newyear-card.xml
       ${CMAKE_INSTALL_DOCDIR}/newyear-card-${PROJECT_VERSION}-source.tar.gz)
   if(TARGET card-tex)
     list(APPEND CPACK_CARD_EXPECTED ${CMAKE_INSTALL_BINDIR}/card-tex)
