@@ -96,7 +96,7 @@ int main(int argc, char** argv)
             shell.screensaver = true;
             continue;
         case ScreensaverOption::Bad:
-            std::fprintf(stderr, "newyear-card: %s needs an X window id (--help lists the options)\n", option);
+            std::fprintf(stderr, "newyear-card: '%s' needs an X window id (--help lists the options)\n", option);
             return 2;
         case ScreensaverOption::Other:
             break;

@@ -29,7 +29,7 @@ TEST(NativeCommandLine, HelpAndVersionPrintAndEndWithoutADisplay)
         GTEST_SKIP() << reason;
     }
     const CommandLineCase cases[] = {
-        {"--help", "Usage: newyear-card [--help | --version]\n"},
+        {"--help", "Usage: newyear-card [--help | --version | --root | --window-id ID]\n"},
         {"--version", "newyear-card " CARD_EXPECTED_VERSION "\n"},
     };
     for (const CommandLineCase& c : cases) {
@@ -60,6 +60,8 @@ TEST(NativeCommandLine, AnUnknownOptionIsNamedAndRefusedWithoutADisplay)
     }
     const std::vector<std::vector<std::string>> cases = {
         {"--bogus"}, {"-h"}, {"my-card"}, {"--help=all"}, {"--bogus", "--help"},
+        // A screensaver's window must be one.
+        {"--window-id"}, {"--window-id", "0x12g"}, {"-window-id", "0"},
     };
     for (const std::vector<std::string>& arguments : cases) {
         const std::string refused = arguments[0];
