@@ -31,8 +31,11 @@ ScreensaverArguments ReadScreensaverArguments(const char* commandLine)
 {
     ScreensaverArguments arguments;
     const char* at = SkipSpaces(commandLine ? commandLine : "");
-    if (*at == '/' || *at == '-')
-        ++at;
+    // A switch is '/' or '-', one letter, then the end, a space or a colon.
+    if ((*at != '/' && *at != '-') || at[1] == '\0' ||
+        (at[2] != '\0' && at[2] != ' ' && at[2] != '\t' && at[2] != ':'))
+        return arguments;
+    ++at;
     switch (std::tolower(static_cast<unsigned char>(*at))) {
     case 'p':
         arguments.mode = ScreensaverMode::Preview;
