@@ -93,8 +93,8 @@ LRESULT CALLBACK ScreensaverWindowProc(HWND window, UINT message, WPARAM wParam,
     return DefWindowProcA(window, message, wParam, lParam);
 }
 
-// Creates the window; the whole start-up runs inside. False when it could
-// not start (nothing is shown then: no one is there to read it).
+// Creates the window; the whole start-up runs inside. No window when it
+// could not start.
 HWND CreateScreensaverWindow(HINSTANCE instance, const ScreensaverArguments& arguments)
 {
     if (arguments.mode == ScreensaverMode::Preview) {
@@ -134,9 +134,9 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE /*previousInstance*/, LPSTR com
             return 0;
         TheScreensaver.previewParent = given;
     }
+    // A picture problem never reaches a box: the built-in pictures stand in.
+    // (A display without OpenGL is still said as the card says it.)
     TheShell.startCard = StartScreensaverCard;
-    // A picture problem never reaches a box (the built-in pictures stand
-    // in); what is left is a display without OpenGL, said as the card says it.
 
     WNDCLASSEXA windowClass = {};
     windowClass.cbSize = sizeof(WNDCLASSEXA);
