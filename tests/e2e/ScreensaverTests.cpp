@@ -47,6 +47,19 @@ size_t ChangedPixels(const Image& a, const Image& b, Rect region, bool inside)
     return changed;
 }
 
+// The card covers the whole region: every quarter of it is mostly its
+// clear colour (a quarter left as it was would not be; the stars and
+// snowflakes themselves may be white).
+void ExpectEveryQuarterDrawn(const Image& shot, Rect region)
+{
+    for (int qy = 0; qy < 2; ++qy)
+        for (int qx = 0; qx < 2; ++qx) {
+            const Rect quarter{region.x + qx * region.width / 2, region.y + qy * region.height / 2,
+                               region.width / 2, region.height / 2};
+            EXPECT_EQ(MedianColour(shot, quarter), ClearColour) << "quarter " << quarter.ToString();
+        }
+}
+
 // Stars, sprites or sparks: pixels well above the dark blue.
 size_t BrightPixels(const Image& shot, Rect region)
 {
@@ -290,7 +303,7 @@ TEST_P(HackTest, DrawsOnlyIntoTheWindowItIsGivenAndEndsWhenThatIsDestroyed)
         const Image first = WaitForCardIn(where);
         std::this_thread::sleep_for(500ms);
         const Image later = x_.GrabScreen();
-        EXPECT_EQ(CountColour(later, where, White), 0u) << "part of the window is left undrawn";
+        ExpectEveryQuarterDrawn(later, where);
         EXPECT_GT(ChangedPixels(first, later, where, true), 0u) << "the card stands still";
         EXPECT_EQ(ChangedPixels(before, later, where, false), 0u) << "drawn outside the window given";
         ExpectStillRunning("nothing yet");
