@@ -50,6 +50,18 @@ bool StartCard(Card& card, const std::string& pictureFolder, std::string& proble
     return true;
 }
 
+bool StartCardWithPictures(Card& card, const PictureBytes (&pictures)[CardPictureCount], std::string& problems)
+{
+    SetupCardView(card);
+    if (!LoadTextureSetFromBytes(pictures, card.textures, problems)) {
+        DeleteTextureSet(card.textures);
+        return false;
+    }
+    InitScene(card.scene);
+    card.started = true;
+    return true;
+}
+
 void SetCardViewWidth(Card& card, double widthShare)
 {
     card.viewWidth = widthShare;

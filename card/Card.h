@@ -15,6 +15,7 @@
 #include <string>
 
 #include "Billboard.h"
+#include "CardPictures.h"
 #include "FrameClock.h"
 #include "Scene.h"
 #include "Texture.h"
@@ -51,6 +52,10 @@ struct Card {
 // that a path shown to the person is written one way. A card with a
 // greeting takes its title from Greeting.txt beside it (GreetingTitle.h).
 bool StartCard(Card& card, const std::string& pictureFolder, std::string& problems, char separator = '/');
+
+// StartCard with pictures the program holds in itself instead of a folder's
+// (a program that must play even where its pictures are missing or damaged).
+bool StartCardWithPictures(Card& card, const PictureBytes (&pictures)[CardPictureCount], std::string& problems);
 
 // The width of the view's frustum as a share of the card's own square one,
 // which is stretched over any screen as the card was made: 1 everywhere the

@@ -61,6 +61,26 @@ bool LoadTextureSet(const std::string& folder, TextureSet& textures, std::string
     return problems.empty();
 }
 
+bool LoadTextureSetFromBytes(const PictureBytes (&pictures)[CardPictureCount], TextureSet& textures,
+                             std::string& problems)
+{
+    problems.clear();
+    for (int i = 0; i < CardPictureCount; ++i) {
+        const CardPicture& picture = CardPictures[i];
+        const PictureBytes& bytes = pictures[i];
+        if (picture.optional && !bytes.data)
+            continue;
+        std::string problem;
+        PictureSize size;
+        textures.*picture.texture = LoadTextureBytes(picture.file, bytes.data, bytes.data ? bytes.size : 0,
+                                                     picture.kind == TexelKind::Rgba, &problem, &size);
+        if (picture.texture == &TextureSet::greeting)
+            textures.greetingSize = size;
+        Note(problems, problem);
+    }
+    return problems.empty();
+}
+
 void DeleteTextureSet(TextureSet& textures)
 {
     DeleteIfLoaded(textures.sprite);

@@ -2,6 +2,8 @@
 // before anything is reported, so one message can name every problem.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 
 #include "CardPictureTable.h"
@@ -17,6 +19,19 @@ std::string PicturePath(const std::string& folder, const char* name, char separa
 // folder/name (joined with `separator`). The names that did load stay in
 // textures so that DeleteTextureSet frees them.
 bool LoadTextureSet(const std::string& folder, TextureSet& textures, std::string& problems, char separator = '/');
+
+// A picture file's bytes held in the program itself, one per row of the
+// table; no bytes: the card has no such picture (only an optional one may
+// be missing).
+struct PictureBytes {
+    const uint8_t* data = nullptr;
+    size_t size = 0;
+};
+
+// LoadTextureSet from those bytes instead of a folder; a problem names the
+// picture by its file name alone.
+bool LoadTextureSetFromBytes(const PictureBytes (&pictures)[CardPictureCount], TextureSet& textures,
+                             std::string& problems);
 
 // Deletes the loaded names: sprite first, then the stars in order.
 void DeleteTextureSet(TextureSet& textures);

@@ -1,11 +1,11 @@
 if(NOT TARGET newyear-card)
   return()
 endif()
-# The Windows package: a ZIP with newyear-card.exe (stripped), its Data/
-# folder, a short README.txt and the licence, the two texts with Windows line
+# The Windows package: a ZIP with newyear-card.exe and newyear-card.scr (the
+# same card as a screensaver; both stripped), their Data/ folder, a short README.txt and the licence, the two texts with Windows line
 # ends so that Notepad shows them as written.
 if(WIN32)
-  install(TARGETS newyear-card RUNTIME DESTINATION .)
+  install(TARGETS newyear-card newyear-card-screensaver RUNTIME DESTINATION .)
   install(FILES ${CARD_DEFAULT_PICTURE_FILES} DESTINATION Data)
   configure_file(${CMAKE_SOURCE_DIR}/packaging/windows/README.txt.in ${CMAKE_BINARY_DIR}/package/README.txt
                  @ONLY NEWLINE_STYLE CRLF)
@@ -19,7 +19,7 @@ if(WIN32)
   set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_SOURCE_DIR}/cmake/PackagePictures.cmake)
   set(CPACK_POST_BUILD_SCRIPTS ${CMAKE_SOURCE_DIR}/cmake/CheckPackage.cmake)
   set(CPACK_CARD_CMAKE ${CMAKE_COMMAND})
-  set(CPACK_CARD_EXPECTED newyear-card.exe README.txt LICENSE.txt)
+  set(CPACK_CARD_EXPECTED newyear-card.exe newyear-card.scr README.txt LICENSE.txt)
   foreach(name IN LISTS CARD_PICTURE_NAMES)
     list(APPEND CPACK_CARD_EXPECTED Data/${name})
   endforeach()
@@ -39,6 +39,16 @@ else()
   # The desktop entry starts the card through this, which shows the card's
   # problem as a notification when no error box could be shown.
   install(PROGRAMS ${CMAKE_SOURCE_DIR}/packaging/linux/newyear-card-desktop DESTINATION ${CMAKE_INSTALL_BINDIR})
+  # The screensaver hack, where the X11 screensavers look for theirs: a link
+  # to the program (which finds its pictures from where it really is), and
+  # the config file that lists it. Nothing else changes without one.
+  set(card_hack_link ${CMAKE_BINARY_DIR}/package/xscreensaver/newyear-card)
+  file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/package/xscreensaver)
+  file(RELATIVE_PATH card_hack_target /${CMAKE_INSTALL_LIBEXECDIR}/xscreensaver /${CMAKE_INSTALL_BINDIR}/newyear-card)
+  file(CREATE_LINK ${card_hack_target} ${card_hack_link} SYMBOLIC)
+  install(FILES ${card_hack_link} DESTINATION ${CMAKE_INSTALL_LIBEXECDIR}/xscreensaver)
+  install(FILES ${CMAKE_SOURCE_DIR}/packaging/linux/newyear-card.xml
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/xscreensaver/config)
   if(CARD_ICON_PNGS)
     foreach(size IN LISTS CARD_ICON_SIZES)
       install(FILES ${CARD_ICON_DIR}/newyear-card-${size}.png
@@ -87,6 +97,7 @@ and Debian keeps every version it has shipped at https://snapshot.debian.org/.
   set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")
   set(CPACK_PACKAGE_DESCRIPTION "A full-screen animated New Year greeting card: falling coloured stars,
 spinning pictures and fireworks, drawn with OpenGL; Escape ends it.
+It is also a screensaver of the XScreenSaver kind.
 With card-tex, which makes and converts the card's pictures, and
 card-render, which draws the card's frames without a display.")
   set(CPACK_DEBIAN_PACKAGE_MAINTAINER "newyear-card authors")
@@ -105,6 +116,7 @@ card-render, which draws the card's frames without a display.")
   set(CPACK_CARD_EXPECTED ${CMAKE_INSTALL_BINDIR}/newyear-card ${CMAKE_INSTALL_BINDIR}/newyear-card-desktop
       ${CARD_INSTALL_PICTURES_DIR}/Star1.tex ${CARD_INSTALL_PICTURES_DIR}/Pumaro.texa
       ${CMAKE_INSTALL_DATADIR}/applications/newyear-card.desktop ${CMAKE_INSTALL_DOCDIR}/copyright
+      ${CMAKE_INSTALL_LIBEXECDIR}/xscreensaver/newyear-card ${CMAKE_INSTALL_DATADIR}/xscreensaver/config/newyear-card.xml
       ${CMAKE_INSTALL_DOCDIR}/newyear-card-${PROJECT_VERSION}-source.tar.gz)
   if(TARGET card-tex)
     list(APPEND CPACK_CARD_EXPECTED ${CMAKE_INSTALL_BINDIR}/card-tex)

@@ -8,17 +8,11 @@
 
 namespace {
 
-GLuint LoadTexture(const char* path, int bytesPerTexel, GLenum format, std::string* problem, PictureSize* size)
+// Makes the texture of a picture already read; `path` names it in the
+// sentence of a failure.
+GLuint UploadPicture(const char* path, TexturePicture& picture, GLenum format, std::string* problem,
+                     PictureSize* size)
 {
-    // The context's own limit, asked before the file is read, so a picture
-    // it could not hold is refused before its texels are allocated.
-    GLint largest = 0;
-    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &largest);
-    const uint32_t largestSide = largest > 0 ? uint32_t(largest) : PortableTextureSide;
-    TexturePicture picture;
-    if (!ReadTextureFile(path, bytesPerTexel, picture, problem, largestSide))
-        return 0;
-
     GLuint name = 0;
     glGenTextures(1, &name);
     glBindTexture(GL_TEXTURE_2D, name);
@@ -59,7 +53,29 @@ GLuint LoadTexture(const char* path, int bytesPerTexel, GLenum format, std::stri
     return name;
 }
 
+GLuint LoadTexture(const char* path, int bytesPerTexel, GLenum format, std::string* problem, PictureSize* size)
+{
+    // The context's own limit, asked before the file is read, so a picture
+    // it could not hold is refused before its texels are allocated.
+    GLint largest = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &largest);
+    const uint32_t largestSide = largest > 0 ? uint32_t(largest) : PortableTextureSide;
+    TexturePicture picture;
+    if (!ReadTextureFile(path, bytesPerTexel, picture, problem, largestSide))
+        return 0;
+    return UploadPicture(path, picture, format, problem, size);
+}
+
 } // namespace
+
+GLuint LoadTextureBytes(const char* name, const uint8_t* data, size_t bytes, bool rgba, std::string* problem,
+                        PictureSize* size)
+{
+    TexturePicture picture;
+    if (!ParseTextureBytes(name, data, bytes, rgba ? 4 : 3, picture, problem))
+        return 0;
+    return UploadPicture(name, picture, rgba ? GL_RGBA : GL_RGB, problem, size);
+}
 
 GLuint LoadTextureRGB(const char* path, std::string* problem)
 {

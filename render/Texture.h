@@ -4,6 +4,7 @@
 
 #include <GL/gl.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -31,6 +32,11 @@ struct TextureSet {
 // The rendering context must be current.
 GLuint LoadTextureRGB(const char* path, std::string* problem = nullptr);
 GLuint LoadTextureRGBA(const char* path, std::string* problem = nullptr, PictureSize* size = nullptr);
+
+// The same from a whole picture file held in memory (the pictures a program
+// carries inside itself); `name` stands for the file in the sentence.
+GLuint LoadTextureBytes(const char* name, const uint8_t* data, size_t bytes, bool rgba,
+                        std::string* problem = nullptr, PictureSize* size = nullptr);
 
 void BindTexture(GLuint name);
 void DeleteTexture(GLuint name);

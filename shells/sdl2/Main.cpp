@@ -19,7 +19,7 @@
 namespace {
 
 const char* const Help =
-    "Usage: newyear-card [FOLDER | --help | --version]\n"
+    "Usage: newyear-card [FOLDER | --help | --version | --root | --window-id ID]\n"
     "\n"
     "Plays the full-screen New Year card until Escape is pressed (SIGTERM,\n"
     "SIGINT and SIGHUP end it the same way). With FOLDER, it plays the card of\n"
@@ -31,13 +31,19 @@ const char* const Help =
     "driver.\n"
     "\n"
     "  -h, --help  show this text and end\n"
-    "  --version   show the version and end\n";
+    "  --version   show the version and end\n"
+    "\n"
+    "As a screensaver hack (also with one dash, as screensavers write them):\n"
+    "  --root          draw on the root window, or into the window that\n"
+    "                  XSCREENSAVER_WINDOW names\n"
+    "  --window-id ID  draw into the X window ID (decimal or 0x...)\n"
+    "Either ends when that window is destroyed, or on SIGTERM.\n";
 
 // Everything that has to be in place before the first frame. False when
 // the card cannot start; the box saying why has been shown then.
 bool StartUp(ShellState& shell)
 {
-    if (!OpenCardWindow(shell))
+    if (!(shell.screensaver ? OpenGivenWindow(shell) : OpenCardWindow(shell)))
         return false;
     // A picture that cannot be read is never drawn with: one box says what
     // is wrong with every file, and where the pictures were looked for.
@@ -49,12 +55,16 @@ bool StartUp(ShellState& shell)
     // The sender's greeting names the window, as it names the page.
     if (!shell.card.greetingTitle.empty())
         SDL_SetWindowTitle(shell.window, shell.card.greetingTitle.c_str());
-    SDL_ShowCursor(SDL_DISABLE);
+    // A window that is not the card's own is shown by whoever gave it.
+    if (!shell.screensaver)
+        SDL_ShowCursor(SDL_DISABLE);
     StartBurstClock(shell.card, static_cast<uint32_t>(SDL_GetTicks64()));
     const int64_t frequency = static_cast<int64_t>(SDL_GetPerformanceFrequency());
     shell.clock.Start(frequency, static_cast<int64_t>(SDL_GetPerformanceCounter()));
-    SDL_ShowWindow(shell.window);
-    SDL_RaiseWindow(shell.window);
+    if (!shell.screensaver) {
+        SDL_ShowWindow(shell.window);
+        SDL_RaiseWindow(shell.window);
+    }
     return true;
 }
 
@@ -64,6 +74,7 @@ void TearDown(ShellState& shell)
 {
     StopCard(shell.card);
     CloseCardWindow(shell);
+    CloseGivenWindowWatch(shell);
     SDL_Quit();
 }
 
@@ -74,6 +85,7 @@ int main(int argc, char** argv)
     // Asking what the program is never takes over the screen; an unknown
     // option, a second folder or a folder that is not there is refused
     // before anything starts.
+    ShellState& shell = TheShell;
     std::string cardFolder;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
@@ -83,6 +95,18 @@ int main(int argc, char** argv)
         if (std::strcmp(argv[i], "--version") == 0) {
             std::printf("newyear-card %s\n", CARD_VERSION);
             return 0;
+        }
+        const char* option = argv[i];
+        switch (ReadScreensaverOption(argc, argv, i, shell.givenWindow)) {
+        case ScreensaverOption::Root:
+        case ScreensaverOption::Window:
+            shell.screensaver = true;
+            continue;
+        case ScreensaverOption::Bad:
+            std::fprintf(stderr, "newyear-card: '%s' needs an X window id (--help lists the options)\n", option);
+            return 2;
+        case ScreensaverOption::Other:
+            break;
         }
         if (argv[i][0] == '-' || argv[i][0] == '\0') {
             std::fprintf(stderr, "newyear-card: unknown option '%s' (--help lists the options)\n", argv[i]);
@@ -110,12 +134,11 @@ int main(int argc, char** argv)
         return 1;
     }
 
-    ShellState& shell = TheShell;
     shell.cardFolder = cardFolder;
     if (StartUp(shell)) {
         // Each frame advances the scene by the time the one before took,
         // from swap to swap (at most the frame clock's cap).
-        while (!EndAsked(shell)) {
+        while (!EndAsked(shell) && !GivenWindowGone(shell)) {
             const uint32_t tickCount = static_cast<uint32_t>(SDL_GetTicks64());
             RunCardFrame(shell.card, shell.clock.FrameDelta, shell.clock.TickCount(tickCount));
             SDL_GL_SwapWindow(shell.window);

@@ -29,6 +29,12 @@ struct ShellState {
     volatile sig_atomic_t endRequested = 0;
     // The process group of the message box's process while one is up (0: none).
     volatile sig_atomic_t boxGroup = 0;
+    // As a screensaver hack (--root, --window-id): drawn into the X window
+    // given (0 until it is opened: the root window) instead of a window of
+    // its own, with the X connection (Display*) that watches for its end.
+    bool screensaver = false;
+    unsigned long givenWindow = 0;
+    void* givenWindowWatch = nullptr;
 };
 extern ShellState TheShell;
 
@@ -47,6 +53,23 @@ bool StartVideo(std::string& problem);
 // what was made is left in the shell for CloseCardWindow.
 bool OpenCardWindow(ShellState& shell);
 void CloseCardWindow(ShellState& shell);
+// The GL attributes of the card's window, asked before a window is made or
+// taken; and its context, made current, frames back to back.
+void RequestCardPixelFormat();
+bool StartCardContext(ShellState& shell);
+
+// The screensaver hack's options (ScreensaverWindow.cpp): --root (the window
+// XSCREENSAVER_WINDOW names, else the root window; window is 0 for the
+// root) and --window-id ID, also with one dash. `at` is moved past an
+// option's value.
+enum class ScreensaverOption { Other, Root, Window, Bad };
+ScreensaverOption ReadScreensaverOption(int argc, char** argv, int& at, unsigned long& window);
+// Draws into shell.givenWindow (0: the root window) with the card's context,
+// watching it for its end. False once a step has failed and said so.
+bool OpenGivenWindow(ShellState& shell);
+// Whether the given window has been destroyed since the last look.
+bool GivenWindowGone(ShellState& shell);
+void CloseGivenWindowWatch(ShellState& shell);
 
 // Where the program stands and where it is, and the card folder named on
 // the command line ("" for none), for the card's StartCardFromPictureFolder.

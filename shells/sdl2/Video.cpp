@@ -88,17 +88,8 @@ bool OpenCardWindow(ShellState& shell)
         height = std::max(mode.h, 1);
     }
     // X11 picks the window's visual when it is made, so the attributes go
-    // first: double-buffered RGB, no depth or stencil buffer, and a context
-    // with the fixed-function pipeline.
-    SDL_GL_ResetAttributes();
-    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-    SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
-    SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
-    SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
-    SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 0);
-    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
-    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_COMPATIBILITY);
+    // first.
+    RequestCardPixelFormat();
     // Hidden until the card has started: a start that fails never shows it.
     const Uint32 flags = SDL_WINDOW_BORDERLESS | SDL_WINDOW_HIDDEN;
     shell.window = SDL_CreateWindow(WindowTitle, 0, 0, width, height, flags | SDL_WINDOW_OPENGL);
@@ -115,6 +106,26 @@ bool OpenCardWindow(ShellState& shell)
         SDL_DestroyWindow(plain);
         return RefuseOpenGL(StartupProblem::NoPixelFormat, reason);
     }
+    return StartCardContext(shell);
+}
+
+void RequestCardPixelFormat()
+{
+    // Double-buffered RGB, no depth or stencil buffer, and a context with
+    // the fixed-function pipeline.
+    SDL_GL_ResetAttributes();
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 0);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
+    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_COMPATIBILITY);
+}
+
+bool StartCardContext(ShellState& shell)
+{
     shell.context = SDL_GL_CreateContext(shell.window);
     if (!shell.context)
         return RefuseOpenGL(StartupProblem::NoRenderingContext, SDL_GetError());

@@ -47,3 +47,8 @@ PicturePlaces FindPicturePlaces()
     places.lookup = {IsFolderPath, AnythingAtPath};
     return places;
 }
+
+bool StartCardFromWindowsPlaces(Card& card, std::string& problems)
+{
+    return StartCardFromPictureFolder(card, FindPicturePlaces(), problems);
+}

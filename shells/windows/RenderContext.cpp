@@ -106,7 +106,7 @@ LRESULT StartUp(HWND window)
     // is never drawn with: say once what is wrong with every file, and where
     // the pictures were looked for, and refuse the window.
     std::string problems;
-    if (!StartCardFromPictureFolder(shell.card, FindPicturePlaces(), problems)) {
+    if (!shell.startCard(shell.card, problems)) {
         ShowErrorBox(problems);
         return RefuseWindow();
     }

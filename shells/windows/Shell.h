@@ -18,6 +18,15 @@
 extern const char* const WindowClassName; // "Display3D"
 extern const char* const WindowTitle;     // "Happy New Year, Tarmoven!!! :)"
 
+// Where the program stands and where it is, as Windows says, for the card's
+// StartCardFromPictureFolder.
+PicturePlaces FindPicturePlaces();
+
+// The .exe's start: the card from the picture folder Windows' places lead
+// to; false, with every problem and the folders looked in, when there is
+// nothing to draw with.
+bool StartCardFromWindowsPlaces(Card& card, std::string& problems);
+
 // WindowsShell{} is the state before start-up; a test starts again with
 // TheShell = WindowsShell{}.
 struct WindowsShell {
@@ -39,14 +48,13 @@ struct WindowsShell {
     bool StartupProblemShown = false;
 
     Card card; // what the window shows
+    // How the start-up finds the card's pictures: the .exe from its picture
+    // folder; the screensaver falls back on the pictures it carries.
+    bool (*startCard)(Card& card, std::string& problems) = StartCardFromWindowsPlaces;
 };
 extern WindowsShell TheShell;
 
 LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-
-// Where the program stands and where it is, as Windows says, for the card's
-// StartCardFromPictureFolder.
-PicturePlaces FindPicturePlaces();
 
 // The one box of a start-up that cannot go on, captioned "Error", with the
 // text (UTF-8: it names paths in any language) in Unicode; it is noted in

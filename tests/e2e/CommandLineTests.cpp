@@ -30,8 +30,8 @@ TEST(NativeCommandLine, HelpAndVersionPrintAndEndWithoutADisplay)
         GTEST_SKIP() << reason;
     }
     const CommandLineCase cases[] = {
-        {"--help", "Usage: newyear-card [FOLDER | --help | --version]\n"},
-        {"-h", "Usage: newyear-card [FOLDER | --help | --version]\n"},
+        {"--help", "Usage: newyear-card [FOLDER | --help | --version | --root | --window-id ID]\n"},
+        {"-h", "Usage: newyear-card [FOLDER | --help | --version | --root | --window-id ID]\n"},
         {"--version", "newyear-card " CARD_EXPECTED_VERSION "\n"},
     };
     for (const CommandLineCase& c : cases) {
@@ -63,6 +63,8 @@ TEST(NativeCommandLine, AnUnknownOptionIsNamedAndRefusedWithoutADisplay)
     // Each names the first argument, or the folder after the first one.
     const std::vector<std::vector<std::string>> cases = {
         {"--bogus"}, {"-x"}, {"no-such-card"}, {"--help=all"}, {"--bogus", "--help"}, {"/", "/tmp"}, {""},
+        // A screensaver's window must be one.
+        {"--window-id"}, {"--window-id", "0x12g"}, {"-window-id", "0"},
     };
     for (const std::vector<std::string>& arguments : cases) {
         const std::string refused = arguments.size() == 2 && arguments[0] == "/" ? arguments[1] : arguments[0];

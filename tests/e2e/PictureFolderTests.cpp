@@ -6,10 +6,12 @@
 // its Debian package, finds its installed pictures when started from /, or
 // from a home folder with a Data/ of something else, and plays the card of
 // a folder named on its command line.
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <thread>
 
 #include <sys/wait.h>
 
@@ -150,6 +152,15 @@ TEST_P(InstalledProgramTest, StartedFromTheRootShowsTheCardWithItsDesktopEntryAn
                                  "share/doc/newyear-card/copyright", "bin/newyear-card-desktop",
                                  "share/doc/newyear-card/newyear-card-" CARD_EXPECTED_VERSION "-source.tar.gz"})
             EXPECT_TRUE(fs::is_regular_file(prefix / file)) << "the install lacks " << file;
+        // The screensaver hack: a link to the program where the screensavers
+        // look, and the config file that lists it.
+        const fs::path hack = prefix / "libexec/xscreensaver/newyear-card";
+        std::error_code ec;
+        EXPECT_TRUE(fs::is_symlink(hack, ec)) << "the install lacks the hack " << hack;
+        EXPECT_TRUE(fs::equivalent(hack, prefix / "bin/newyear-card", ec)) << hack << " is not the program";
+        const std::string config = ReadText(prefix / "share/xscreensaver/config/newyear-card.xml");
+        for (const char* part : {"<screensaver name=\"newyear-card\"", "<command arg=\"--root\"/>", "</screensaver>"})
+            EXPECT_NE(config.find(part), std::string::npos) << "the hack's config file lacks " << part << config;
         const std::string entry = ReadText(prefix / "share/applications/newyear-card.desktop");
         for (const char* line : {"[Desktop Entry]\n", "\nType=Application\n", "\nExec=newyear-card-desktop\n",
                                  "\nIcon=newyear-card\n", "\nTerminal=false\n"})
@@ -204,6 +215,25 @@ TEST_P(InstalledProgramTest, StartedFromTheRootShowsTheCardWithItsDesktopEntryAn
                                                                    : GreetingTitleOf(start.layout.greeting)));
             ASSERT_NO_FATAL_FAILURE(EndWithEscape(window));
         }
+
+        // Started as a screensaver starts it, the hack finds the installed
+        // pictures through its link and draws on the root window.
+        const DataDamage layout = starts[0].layout;
+        std::string problem;
+        installed.executable = hack.string();
+        installed.arguments = {"-root"};
+        ASSERT_TRUE(card_.Start(installed, screen_, layout, &problem)) << problem;
+        bool drawn = false;
+        for (int tries = 0; tries < 50 && !drawn && card_.Process().Running(); ++tries) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            double share = 0;
+            drawn = MostFrequentColour(x_.GrabScreen(), Rect{0, 0, 800, 600}, &share) == Rgb{0, 0, 51} && share > 0.5;
+        }
+        EXPECT_TRUE(drawn) << "the installed hack drew no card; stderr:\n" << Stderr();
+        ASSERT_TRUE(card_.Process().SendSignal(SIGTERM));
+        ExitStatus status;
+        ASSERT_TRUE(card_.WaitForExit(std::chrono::seconds(10), &status));
+        EXPECT_TRUE(status.exited && status.code == 0) << status.ToString();
     }
 }
 

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # windows-zip.sh WINDOWS-BUILD OBJDUMP: the Windows zip as cpack makes it
-# holds the .exe without debug sections, its four pictures in Data/,
+# holds the .exe and the screensaver .scr without debug sections, its four pictures in Data/,
 # README.txt and LICENSE.txt (both with Windows line ends), and nothing else.
 set -uo pipefail
 build=$1 objdump=$2
@@ -14,7 +14,7 @@ zip=${zips[0]}
 listing=$(cmake -E tar tf "$zip" | sed 's|^[^/]*/||' | grep -v '/$' | sort)
 echo "$listing"
 expected=$(printf '%s\n' Data/Pumaro.texa Data/Star1.tex Data/Star2.tex Data/Star3.tex \
-             LICENSE.txt README.txt newyear-card.exe | sort)
+             LICENSE.txt README.txt newyear-card.exe newyear-card.scr | sort)
 status=0
 if [ "$listing" != "$expected" ]; then
   printf 'the package should hold exactly:\n%s\n' "$expected" >&2
@@ -22,10 +22,12 @@ if [ "$listing" != "$expected" ]; then
 fi
 (cd "$scratch" && cmake -E tar xf "$zip") || exit 1
 top=$(ls -d "$scratch"/newyear-card-*-win32)
-if "$objdump" -h "$top/newyear-card.exe" | grep -q '\.debug'; then
-  echo "the packaged newyear-card.exe carries debug sections" >&2
-  status=1
-fi
+for program in newyear-card.exe newyear-card.scr; do
+  if "$objdump" -h "$top/$program" | grep -q '\.debug'; then
+    echo "the packaged $program carries debug sections" >&2
+    status=1
+  fi
+done
 for text in README.txt LICENSE.txt; do
   if grep -qv $'\r$' "$top/$text"; then
     echo "$text has lines without Windows line ends" >&2
@@ -37,5 +39,5 @@ if grep -qE 'card-tex|scripts/|cmake' "$top/README.txt"; then
   echo "README.txt tells the friend on Windows to run commands of the card's maker" >&2
   status=1
 fi
-echo "${zip##*/}: $(stat -c %s "$zip") bytes, newyear-card.exe $(stat -c %s "$top/newyear-card.exe") bytes"
+echo "${zip##*/}: $(stat -c %s "$zip") bytes, newyear-card.exe $(stat -c %s "$top/newyear-card.exe") bytes, newyear-card.scr $(stat -c %s "$top/newyear-card.scr") bytes"
 exit $status

@@ -346,6 +346,7 @@ bool CardRun::Start(const CardProgram& program, const VirtualScreen& screen, con
         for (const std::string& e : WineEnvironment(winePrefix_))
             launch.environment.push_back(e);
     }
+    launch.argv.insert(launch.argv.end(), program.arguments.begin(), program.arguments.end());
     for (const std::string& e : extraEnvironment)
         launch.environment.push_back(e);
     if (!process_->Start(launch, problem))

@@ -25,6 +25,7 @@ struct CardProgram {
     std::string executable; // absolute path
     std::string dataDirectory;
     std::string wine;       // the wine command, for the Windows build
+    std::vector<std::string> arguments; // after the program's name
 };
 
 // Where the programs under test are, as the build wrote it down (NAME=VALUE

@@ -302,6 +302,38 @@ void XSession::MovePointer(int x, int y)
     XSync(d, False);
 }
 
+void XSession::Click(unsigned button)
+{
+    Display* d = D(display_);
+    XTestFakeButtonEvent(d, button, True, CurrentTime);
+    XSync(d, False);
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    XTestFakeButtonEvent(d, button, False, CurrentTime);
+    XSync(d, False);
+}
+
+WindowId XSession::CreatePlainWindow(Rect where, Rgb colour)
+{
+    Display* d = D(display_);
+    const unsigned long pixel = (unsigned long)colour.r << 16 | (unsigned long)colour.g << 8 | colour.b;
+    const Window window = XCreateSimpleWindow(d, DefaultRootWindow(d), where.x, where.y, unsigned(where.width),
+                                              unsigned(where.height), 0, 0, pixel);
+    // Placed where asked, with no window manager to move it.
+    XSetWindowAttributes attributes = {};
+    attributes.override_redirect = True;
+    XChangeWindowAttributes(d, window, CWOverrideRedirect, &attributes);
+    XMapWindow(d, window);
+    XSync(d, False);
+    return window;
+}
+
+void XSession::DestroyPlainWindow(WindowId window)
+{
+    Display* d = D(display_);
+    XDestroyWindow(d, window);
+    XSync(d, False);
+}
+
 bool XSession::CursorVisible()
 {
     XFixesCursorImage* cursor = XFixesGetCursorImage(D(display_));

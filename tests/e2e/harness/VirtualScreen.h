@@ -104,11 +104,18 @@ public:
     bool AutoRepeatOn();
 
     void MovePointer(int x, int y);
+    // Presses and releases a pointer button (1: the left one) where the pointer is.
+    void Click(unsigned button = 1);
     // Whether the pointer shows a cursor with any visible pixel where it is.
     bool CursorVisible();
 
     // What a window manager sends when the user closes a window.
     void RequestClose(WindowId window);
+
+    // A plain mapped top-level window of this connection, filled with one
+    // colour (the window a screensaver is given to draw in), and its end.
+    WindowId CreatePlainWindow(Rect where, Rgb colour);
+    void DestroyPlainWindow(WindowId window);
 
 private:
     void* display_ = nullptr; // Display*

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -141,6 +142,43 @@ TEST_F(CardTest, StartsFromThePictureFolderItChoosesOrSaysWhereItLooked)
     EXPECT_EQ(problems.rfind("There is no Data folder with the card's pictures (", 0), 0u) << problems;
     EXPECT_NE(problems.find("Folders looked in for the pictures:\n/nowhere/Data\n" + data), std::string::npos)
         << problems;
+}
+
+// The card started from picture files held in memory (the Windows
+// screensaver's built-in pictures): the same textures as from the folder,
+// and a damaged one refused by its name with nothing kept.
+TEST_F(CardTest, StartsFromPictureFilesHeldInMemoryAndRefusesADamagedOne)
+{
+    std::vector<std::string> files(CardPictureCount);
+    PictureBytes pictures[CardPictureCount];
+    for (int i = 0; i < CardPictureCount; ++i) {
+        const fs::path path = fs::path(CARD_DATA_DIR) / CardPictures[i].file;
+        if (!fs::exists(path))
+            continue; // the greeting: the default card has none
+        std::ifstream in(path, std::ios::binary);
+        files[i].assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        pictures[i] = {reinterpret_cast<const uint8_t*>(files[i].data()), files[i].size()};
+    }
+    std::string problems;
+    ASSERT_TRUE(StartCardWithPictures(card, pictures, problems)) << problems;
+    GLint width = 0;
+    BindTexture(card.textures.sprite);
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &width);
+    EXPECT_EQ(width, 128);
+    const GLuint names[] = {card.textures.star1, card.textures.star2, card.textures.star3, card.textures.sprite};
+    for (GLuint name : names)
+        EXPECT_TRUE(glIsTexture(name)) << name;
+    EXPECT_EQ(card.textures.greeting, 0u);
+    RunCardFrame(card, FirstFrameDelta, 0);
+    StopCard(card);
+
+    pictures[1].size = 40; // Star2.tex cut short
+    EXPECT_FALSE(StartCardWithPictures(card, pictures, problems));
+    EXPECT_NE(problems.find("\"Star2.tex\""), std::string::npos) << problems;
+    EXPECT_EQ(problems.find('\n'), std::string::npos) << "only the bad one: " << problems;
+    EXPECT_FALSE(card.started);
+    EXPECT_EQ(card.textures.star1, 0u);
+    EXPECT_FALSE(glIsTexture(names[0])) << "the good pictures were given back";
 }
 
 // Everything the card sends in one frame, in order.

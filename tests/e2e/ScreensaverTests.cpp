@@ -1,0 +1,332 @@
+// The card as a screensaver. Windows (newyear-card.scr under Wine): /s over
+// the whole screen, ended by a key, a click or a 20-pixel move of the mouse
+// but not by a 1-pixel one; its own pictures where Data/ is missing or
+// damaged, without a box; /c's box; /p playing as the child of the window
+// a stand-in for the settings dialog gives it (tests/win32/PreviewHost.cpp),
+// and ending with it. Linux (the native program as a hack): drawing into a
+// window the test makes until it is destroyed, and onto the root window
+// until SIGTERM.
+#include <algorithm>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "CardTest.h"
+
+namespace e2e {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+const Rgb ClearColour{0, 0, 51}; // 0.2 of 255
+const Rgb White{255, 255, 255};
+
+// The share of the region in the card's clear colour (0 when another
+// colour is the most frequent).
+double ClearShare(const Image& shot, Rect region)
+{
+    double fraction = 0;
+    return MostFrequentColour(shot, region, &fraction) == ClearColour ? fraction : 0;
+}
+
+// Pixels that differ between two shots, inside the region or outside it.
+size_t ChangedPixels(const Image& a, const Image& b, Rect region, bool inside)
+{
+    size_t changed = 0;
+    for (int y = 0; y < a.height; ++y)
+        for (int x = 0; x < a.width; ++x) {
+            const bool in = x >= region.x && x < region.x + region.width && y >= region.y &&
+                            y < region.y + region.height;
+            const Rgb p = a.At(x, y), q = b.At(x, y);
+            if (in == inside && (p.r != q.r || p.g != q.g || p.b != q.b))
+                ++changed;
+        }
+    return changed;
+}
+
+// The card covers the whole region: every quarter of it is mostly its
+// clear colour (a quarter left as it was would not be; the stars and
+// snowflakes themselves may be white).
+void ExpectEveryQuarterDrawn(const Image& shot, Rect region)
+{
+    for (int qy = 0; qy < 2; ++qy)
+        for (int qx = 0; qx < 2; ++qx) {
+            const Rect quarter{region.x + qx * region.width / 2, region.y + qy * region.height / 2,
+                               region.width / 2, region.height / 2};
+            EXPECT_EQ(MedianColour(shot, quarter), ClearColour) << "quarter " << quarter.ToString();
+        }
+}
+
+// Stars, sprites or sparks: pixels well above the dark blue.
+size_t BrightPixels(const Image& shot, Rect region)
+{
+    return CountPixels(shot, region, [](Rgb c) { return c.Sum() > 150; });
+}
+
+// Base of the screensaver tests: the program, the screen, and waiting for
+// the card's picture in a region.
+class ScreensaverTest : public CardTest {
+protected:
+    // Grabs the screen until the region shows the card (mostly its clear
+    // colour), or the start bound passes.
+    Image WaitForCardIn(Rect region)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + StartBound(build());
+        Image shot;
+        do {
+            std::this_thread::sleep_for(300ms);
+            shot = x_.GrabScreen();
+            if (ClearShare(shot, region) > 0.5)
+                return shot;
+        } while (std::chrono::steady_clock::now() < deadline && card_.Process().Running());
+        ADD_FAILURE() << "no card drawn in " << region.ToString() << "; stderr:\n" << Stderr();
+        KeepPicture(shot, "no-card");
+        return shot;
+    }
+
+    void ExpectStillRunning(const char* after)
+    {
+        ExitStatus status;
+        EXPECT_FALSE(card_.Process().WaitForExit(1500ms, &status)) << "ended after " << after << ": "
+                                                                    << status.ToString();
+    }
+
+    void ExpectEndsWithZero(const char* after, std::chrono::milliseconds bound = 20s)
+    {
+        ExitStatus status;
+        ASSERT_TRUE(card_.WaitForExit(bound, &status)) << "still running after " << after << "; stderr:\n"
+                                                       << Stderr();
+        EXPECT_TRUE(status.exited && status.code == 0) << after << ": " << status.ToString() << "\n"
+                                                       << card_.Process().Stdout() << Stderr();
+    }
+};
+
+// ---- Windows: newyear-card.scr ----
+
+class WindowsScreensaverTest : public ScreensaverTest {
+protected:
+    void SetUp() override
+    {
+        ScreensaverTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        const char* scr = std::getenv("CARD_WINDOWS_SCR");
+        scr_ = scr ? scr : "";
+        std::error_code ec;
+        if (!fs::is_regular_file(scr_, ec)) {
+            const std::string reason = "no newyear-card.scr at \"" + scr_ + "\": make the Windows build";
+            if (MissingIsFailure())
+                GTEST_FAIL() << "CI=true: " << reason;
+            GTEST_SKIP() << reason;
+        }
+        program_.executable = scr_;
+    }
+
+    std::string scr_;
+};
+
+struct EndingCase {
+    const char* name;
+    void (*act)(XSession& x);
+};
+
+TEST_P(WindowsScreensaverTest, FillsTheScreenAndEndsOnAKeyAClickOrAMoveButNotOnAOnePixelMove)
+{
+    ASSERT_NO_FATAL_FAILURE(StartScreen(1024, 768));
+    const EndingCase cases[] = {
+        {"key", [](XSession& x) { x.TapKey("a"); }},
+        {"click", [](XSession& x) { x.Click(); }},
+        {"20-pixel move", [](XSession& x) { x.MovePointer(512 + 20, 384); }},
+    };
+    for (const EndingCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Where Focus below puts it, so that focusing moves nothing.
+        x_.MovePointer(512, 384);
+        program_.arguments = {"/s"};
+        DataDamage damage;
+        damage.besideProgram = true;
+        ASSERT_NO_FATAL_FAILURE(StartCard(damage));
+        WindowInfo window;
+        ASSERT_NO_FATAL_FAILURE(WaitForCardWindow(&window));
+        EXPECT_EQ(x_.Geometry(window.id), (Rect{0, 0, 1024, 768})) << x_.Geometry(window.id).ToString();
+        x_.Focus(window.id);
+        const Image shot = WaitForCardIn(Rect{0, 0, 1024, 768});
+        EXPECT_GT(ClearShare(shot, Rect{0, 0, 1024, 768}), 0.6);
+
+        x_.MovePointer(513, 384);
+        ExpectStillRunning("a 1-pixel move");
+        c.act(x_);
+        ASSERT_NO_FATAL_FAILURE(ExpectEndsWithZero(c.name));
+    }
+}
+
+TEST_P(WindowsScreensaverTest, PlaysWithItsOwnPicturesWithoutABoxWhereDataIsMissingOrDamaged)
+{
+    ASSERT_NO_FATAL_FAILURE(StartScreen(800, 600));
+    DataDamage noFolder;
+    noFolder.kind = DataDamage::NoFolder;
+    DataDamage damaged;
+    damaged.kind = DataDamage::Truncated;
+    damaged.file = "Star2.tex";
+    damaged.keepBytes = 10;
+    damaged.besideProgram = true;
+    for (const DataDamage& damage : {noFolder, damaged}) {
+        SCOPED_TRACE(damage.kind == DataDamage::NoFolder ? "no Data/" : "Star2.tex cut short");
+        const std::set<WindowId> before = WindowsNow();
+        program_.arguments = {"/s"};
+        ASSERT_NO_FATAL_FAILURE(StartCard(damage));
+        WindowInfo window;
+        ASSERT_NO_FATAL_FAILURE(WaitForCardWindow(&window));
+        const Image shot = WaitForCardIn(Rect{0, 0, 800, 600});
+        KeepPicture(shot, "built-in-pictures");
+        EXPECT_GT(BrightPixels(shot, Rect{0, 0, 800, 600}), 100u) << "no stars or sprites drawn";
+        for (const WindowInfo& w : x_.TopLevelWindows()) {
+            if (w.mapped && !before.count(w.id) && w.geometry.width >= 16 && w.geometry.height >= 16) {
+                EXPECT_EQ(w.id, window.id) << "another window: \"" << w.title << "\" " << w.geometry.ToString();
+            }
+        }
+        x_.Focus(window.id);
+        x_.TapKey("Escape");
+        ASSERT_NO_FATAL_FAILURE(ExpectEndsWithZero("Escape"));
+    }
+}
+
+TEST_P(WindowsScreensaverTest, SettingsShowOneBoxThatReturnDismisses)
+{
+    ASSERT_NO_FATAL_FAILURE(StartScreen(1024, 768));
+    for (const char* argument : {"/c", "/c:65540"}) {
+        SCOPED_TRACE(argument);
+        program_.arguments = {argument};
+        ASSERT_NO_FATAL_FAILURE(StartCard());
+        WindowInfo box;
+        ASSERT_NO_FATAL_FAILURE(WaitForCardWindow(&box));
+        EXPECT_LT(box.geometry.width, 800) << "a box, not the card: " << box.geometry.ToString();
+        EXPECT_LT(box.geometry.height, 400) << box.geometry.ToString();
+        x_.Focus(box.id);
+        x_.TapKey("Return");
+        ASSERT_NO_FATAL_FAILURE(ExpectEndsWithZero("Return on the box"));
+    }
+}
+
+// Under Wine 8 nothing a process draws into a child window of another
+// process's window reaches the X screen (neither OpenGL nor GDI), so the
+// picture inside the preview cannot be seen here: the host checks that the
+// screensaver's window is its one child, at its whole size, and the screen
+// shows that nothing is drawn outside it.
+TEST_P(WindowsScreensaverTest, PreviewPlaysAsTheChildOfTheWindowItIsGivenAndEndsWithIt)
+{
+    const char* host = std::getenv("CARD_WINDOWS_PREVIEW_HOST");
+    std::error_code ec;
+    if (!host || !fs::is_regular_file(host, ec)) {
+        if (MissingIsFailure())
+            GTEST_FAIL() << "CI=true: no preview_host.exe";
+        GTEST_SKIP() << "no preview_host.exe: make the Windows build with its tests";
+    }
+    ASSERT_NO_FATAL_FAILURE(StartScreen(640, 480));
+    // The host starts the screensaver as the settings dialog does; Wine
+    // sees the build's folders on drive Z:.
+    std::string scr = "Z:" + scr_;
+    for (char& c : scr)
+        if (c == '/')
+            c = '\\';
+    const Rect preview{100, 100, 200, 150};
+    program_.executable = host;
+    program_.arguments = {scr, "100", "100", "200", "150"};
+    ASSERT_NO_FATAL_FAILURE(StartCard());
+    WindowInfo window;
+    ASSERT_TRUE(x_.WaitForWindow("newyear-card preview host", StartBound(build()), &window))
+        << card_.Process().Stdout() << Stderr();
+    EXPECT_EQ(x_.Geometry(window.id), preview);
+    std::this_thread::sleep_for(300ms);
+    const std::set<WindowId> before = WindowsNow();
+    const Image first = x_.GrabScreen();
+
+    const auto deadline = std::chrono::steady_clock::now() + StartBound(build());
+    while (card_.Process().Stdout().find("child:") == std::string::npos && card_.Process().Running() &&
+           std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(200ms);
+    ASSERT_NE(card_.Process().Stdout().find("child:"), std::string::npos)
+        << "no window of the screensaver in the preview window:\n" << card_.Process().Stdout() << Stderr();
+    std::string said = card_.Process().Stdout();
+    said.erase(std::remove(said.begin(), said.end(), '\r'), said.end()); // Wine's console ends lines with CR LF
+    EXPECT_NE(said.find("child: the screensaver's, 200x150 at 0,0 of 200x150\n"), std::string::npos) << said;
+    // A while of frames: nothing new on the screen outside the preview.
+    std::this_thread::sleep_for(1500ms);
+    const Image later = x_.GrabScreen();
+    KeepPicture(later, "preview");
+    EXPECT_EQ(ChangedPixels(first, later, preview, false), 0u) << "drawn outside the preview window";
+    for (const WindowInfo& w : x_.TopLevelWindows()) {
+        if (w.mapped && !before.count(w.id) && w.geometry.width >= 16 && w.geometry.height >= 16) {
+            ADD_FAILURE() << "a window of its own: \"" << w.title << "\" " << w.geometry.ToString();
+        }
+    }
+
+    // The dialog closes: the host destroys its window, and its status says
+    // whether the screensaver ended with 0 by itself.
+    std::ofstream(fs::path(card_.WorkingDirectory()) / "destroy") << "now\n";
+    ASSERT_NO_FATAL_FAILURE(ExpectEndsWithZero("the preview window was destroyed", 40s));
+}
+
+INSTANTIATE_TEST_SUITE_P(Programs, WindowsScreensaverTest, ::testing::Values(Build::Windows), ParamName);
+
+// ---- Linux: the native program as a screensaver hack ----
+
+class HackTest : public ScreensaverTest {};
+
+struct GivenWindowCase {
+    const char* name;
+    bool fromEnvironment; // --root with XSCREENSAVER_WINDOW, as the screensavers start hacks
+};
+
+TEST_P(HackTest, DrawsOnlyIntoTheWindowItIsGivenAndEndsWhenThatIsDestroyed)
+{
+    ASSERT_NO_FATAL_FAILURE(StartScreen(640, 480));
+    for (const GivenWindowCase c : {GivenWindowCase{"--window-id", false}, GivenWindowCase{"-root", true}}) {
+        SCOPED_TRACE(c.name);
+        const Rect where{120, 90, 240, 180};
+        const WindowId given = x_.CreatePlainWindow(where, White);
+        std::this_thread::sleep_for(200ms);
+        const Image before = x_.GrabScreen();
+        std::vector<std::string> environment;
+        if (c.fromEnvironment) {
+            char id[32];
+            std::snprintf(id, sizeof id, "0x%lx", given);
+            program_.arguments = {"-root"};
+            environment = {std::string("XSCREENSAVER_WINDOW=") + id};
+        } else {
+            program_.arguments = {"--window-id", std::to_string(given)};
+        }
+        ASSERT_NO_FATAL_FAILURE(StartCard({}, environment));
+        const Image first = WaitForCardIn(where);
+        std::this_thread::sleep_for(500ms);
+        const Image later = x_.GrabScreen();
+        ExpectEveryQuarterDrawn(later, where);
+        EXPECT_GT(ChangedPixels(first, later, where, true), 0u) << "the card stands still";
+        EXPECT_EQ(ChangedPixels(before, later, where, false), 0u) << "drawn outside the window given";
+        ExpectStillRunning("nothing yet");
+        x_.DestroyPlainWindow(given);
+        ASSERT_NO_FATAL_FAILURE(ExpectEndsWithZero("the window was destroyed", 10s));
+    }
+}
+
+TEST_P(HackTest, DrawsOnTheRootWindowUntilSigterm)
+{
+    ASSERT_NO_FATAL_FAILURE(StartScreen(640, 480));
+    program_.arguments = {"--root"};
+    ASSERT_NO_FATAL_FAILURE(StartCard());
+    const Image shot = WaitForCardIn(Rect{0, 0, 640, 480});
+    EXPECT_GT(ClearShare(shot, Rect{0, 0, 640, 480}), 0.6);
+    EXPECT_GT(BrightPixels(shot, Rect{0, 0, 640, 480}), 50u);
+    EXPECT_TRUE(x_.TopLevelWindows().empty() || x_.MappedWindowsTitled(CardTitle).empty())
+        << "a window of its own was shown";
+    ASSERT_TRUE(card_.Process().SendSignal(SIGTERM));
+    ASSERT_NO_FATAL_FAILURE(ExpectEndsWithZero("SIGTERM", 10s));
+}
+
+INSTANTIATE_TEST_SUITE_P(Programs, HackTest, ::testing::Values(Build::Native), ParamName);
+
+} // namespace
+} // namespace e2e
