@@ -5,6 +5,7 @@
 #include <GL/gl.h>
 
 #include "CardPictures.h"
+#include "CardSound.h"
 #include "CardView.h"
 #include "Greeting.h"
 
@@ -42,6 +43,8 @@ bool StartCard(Card& card, const std::string& pictureFolder, std::string& proble
         return false;
     }
     InitScene(card.scene);
+    StartSynth(card.sound, ReadSoundChoice(pictureFolder, separator));
+    card.soundClock = 0;
     card.started = true;
     return true;
 }
@@ -86,7 +89,23 @@ void RunCardFrame(Card& card, float frameDelta, uint32_t tickCount)
 
 void AdvanceCard(Card& card, float frameDelta, uint32_t tickCount)
 {
+    const uint32_t lastBurstTick = card.scene.LastBurstTick;
     UpdateScene(card.scene, frameDelta, tickCount);
+    // A launch renews the burst clock and appends the burst at the end.
+    if (card.scene.LastBurstTick != lastBurstTick && !card.scene.bursts.empty()) {
+        const FireworkBurst& burst = card.scene.bursts.back();
+        BurstSound heard;
+        heard.x = burst.centre.x;
+        heard.y = burst.centre.y;
+        if (!burst.sparks.empty()) {
+            const Vec3& colour = burst.sparks.front().particle.colour;
+            heard.red = colour.x;
+            heard.green = colour.y;
+            heard.blue = colour.z;
+        }
+        SynthBurst(card.sound, card.soundOnDevice ? 0 : card.soundClock, heard);
+    }
+    card.soundClock = card.soundClock + SoundSamplesOfFrame(frameDelta);
     card.secondsShown = card.secondsShown + frameDelta;
 }
 

@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
-# wine-checks.sh WINDOWS-BUILD NATIVE-SCENE-TRACE: the 32-bit Windows build
-# under Wine. The random sequence and the picture parser check themselves,
-# and the scene's state after thousands of uneven frames must match the
-# native build's digest for digest.
+# wine-checks.sh WINDOWS-BUILD NATIVE-SCENE-TRACE NATIVE-SOUND-TRACE: the
+# 32-bit Windows build under Wine. The random sequence and the picture
+# parser check themselves; the scene's state after thousands of uneven
+# frames and the synthesiser's samples through a scripted run must match the
+# native build's, digest for digest.
 set -uo pipefail
-build=$1 native_trace=$2
-for program in random_check.exe texture_file_check.exe crossbuild/scene_trace.exe; do
+build=$1 native_trace=$2 native_sound_trace=$3
+for program in random_check.exe texture_file_check.exe crossbuild/scene_trace.exe crossbuild/sound_trace.exe; do
   [ -f "$build/tests/win32/$program" ] || { echo "no $build/tests/win32/$program: build the Windows preset first" >&2; exit 1; }
 done
 prefix=$(mktemp -d)
@@ -25,6 +26,15 @@ if [ -s "$prefix/native.trace" ] && diff "$prefix/native.trace" "$prefix/windows
   echo "the two builds agree on $(wc -l < "$prefix/native.trace") digests"
 else
   echo "the native and the Windows scene differ" >&2
+  status=1
+fi
+echo "sound_trace: native against Windows"
+"$native_sound_trace" > "$prefix/native.sound" || status=1
+timeout 300 wine "$build/tests/win32/crossbuild/sound_trace.exe" | tr -d '\r' > "$prefix/windows.sound" || status=1
+if [ -s "$prefix/native.sound" ] && diff "$prefix/native.sound" "$prefix/windows.sound"; then
+  echo "the two builds agree on $(wc -l < "$prefix/native.sound") digests of the sound"
+else
+  echo "the native and the Windows sound differ" >&2
   status=1
 fi
 exit $status
