@@ -20,8 +20,14 @@ constexpr int32_t BangRiseSamples = 48;
 constexpr int32_t CrackleStartSamples = 4800;
 constexpr int32_t NoteRiseSamples = 96;
 constexpr float NoteSilentLevel = 0.00015f;
-constexpr float MelodyLevel = 0.11f;
-constexpr float BassLevel = 0.07f;
+constexpr float MelodyLevel = 0.08f;
+constexpr float BassLevel = 0.05f;
+// The mix's level, and the ceiling a limiter holds it under: loud enough
+// for a phone's speaker (about -16 LUFS for the bursts over a clip) with the
+// true peak below -1 dBFS.
+constexpr float MixLevel = 1.6f;
+constexpr float LimiterCeiling = 0.75f;
+constexpr float LimiterRelease = 0.0002f;
 
 // The decay factor a sample for a time constant in seconds, formed in
 // double and rounded once.
@@ -76,13 +82,13 @@ void StartBurstVoice(BurstVoice& voice, int64_t atSample, const BurstSound& burs
     // Each burst its own: the colour sets the bang's length and brightness
     // and the thump's pitch, the seed the crackle.
     voice.bangLevel = 0.55f + 0.1f * voice.noise.Unit();
-    voice.bangDecay = DecayPerSample(0.035 + 0.03 * burst.red);
+    voice.bangDecay = DecayPerSample(0.05 + 0.05 * burst.red);
     voice.bangLowPass = 0.2f + 0.35f * burst.blue;
     voice.thumpIncrement = static_cast<float>((55.0 + 35.0 * burst.green) / SoundRate);
     voice.thumpSweep = DecayPerSample(0.5);
-    voice.thumpLevel = 0.45f;
+    voice.thumpLevel = 0.25f;
     voice.thumpDecay = DecayPerSample(0.09 + 0.04 * voice.noise.Unit());
-    voice.crackleChance = 0.0015f + 0.0015f * voice.noise.Unit();
+    voice.crackleChance = 0.004f + 0.004f * voice.noise.Unit();
 }
 
 // One sample of a sounding burst, added to left and right.
@@ -104,9 +110,9 @@ void BurstSample(BurstVoice& voice, float& left, float& right)
         float fade = 1.0f - static_cast<float>(age) / BurstLifeSamples;
         fade = fade > 0.0f ? fade : 0.0f;
         if (voice.noise.Unit() < voice.crackleChance * fade)
-            voice.crackleLevel = (0.2f + 0.25f * voice.noise.Unit()) * fade;
+            voice.crackleLevel = (0.3f + 0.2f * voice.noise.Unit()) * fade;
         voice.crackleState = voice.noise.Signed() * voice.crackleLevel;
-        voice.crackleLevel = voice.crackleLevel * 0.96f;
+        voice.crackleLevel = voice.crackleLevel * 0.985f;
         sound = sound + voice.crackleState;
     }
 
@@ -232,8 +238,15 @@ void RenderSound(Synth& synth, float* stereo, int32_t frames)
             synth.gain = synth.gain + glide > 1.0f ? 1.0f : synth.gain + glide;
         else if (!synth.heard && synth.gain > 0.0f)
             synth.gain = synth.gain - glide < 0.0f ? 0.0f : synth.gain - glide;
-        left = left * synth.gain;
-        right = right * synth.gain;
+        // The limiter: down at once to the ceiling, back up over ~100 ms.
+        left = left * MixLevel;
+        right = right * MixLevel;
+        const float peak = std::fmax(std::fabs(left), std::fabs(right));
+        if (peak * synth.limit > LimiterCeiling)
+            synth.limit = LimiterCeiling / peak;
+        left = left * synth.limit * synth.gain;
+        right = right * synth.limit * synth.gain;
+        synth.limit = synth.limit + (1.0f - synth.limit) * LimiterRelease;
         stereo[2 * i] = left < -1.0f ? -1.0f : (left > 1.0f ? 1.0f : left);
         stereo[2 * i + 1] = right < -1.0f ? -1.0f : (right > 1.0f ? 1.0f : right);
         ++synth.position;

@@ -74,6 +74,8 @@ struct Synth {
     // Heard or muted (M): the gain glides to it over GainGlideSamples.
     bool heard = true;
     float gain = 1.0f;
+    // The limiter's gain (1 while the mix stays under its ceiling).
+    float limit = 1.0f;
     BurstVoice bursts[BurstVoiceCount];
     MusicBoxVoice notes[MusicBoxVoiceCount];
     int32_t nextNote = 0;      // the melody's next entry
