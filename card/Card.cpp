@@ -103,7 +103,12 @@ void AdvanceCard(Card& card, float frameDelta, uint32_t tickCount)
             heard.green = colour.y;
             heard.blue = colour.z;
         }
-        SynthBurst(card.sound, card.soundOnDevice ? 0 : card.soundClock, heard);
+        if (card.soundOnDevice) {
+            card.pendingBurst = heard;
+            card.burstPending = true;
+        } else {
+            SynthBurst(card.sound, card.soundClock, heard);
+        }
     }
     card.soundClock = card.soundClock + SoundSamplesOfFrame(frameDelta);
     card.secondsShown = card.secondsShown + frameDelta;

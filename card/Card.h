@@ -46,10 +46,13 @@ struct Card {
     // Samples of sound the frames so far have lasted; a burst is heard from
     // the clock's value at its frame, sample-exact when the samples are
     // taken frame by frame (clips). A shell playing to a device sets
-    // soundOnDevice: its bursts are then heard from the next sample the
-    // device asks for, whatever its buffering.
+    // soundOnDevice: a frame then only notes its burst, and the shell hands
+    // it over with PassCardSoundEvents under its audio lock; it is heard
+    // from the next sample the device asks for, whatever its buffering.
     int64_t soundClock = 0;
     bool soundOnDevice = false;
+    bool burstPending = false;
+    BurstSound pendingBurst;
 };
 
 // Needs a current rendering context. Sets the fixed OpenGL state and view,

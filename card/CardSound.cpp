@@ -29,3 +29,11 @@ void RenderCardSound(Card& card, float* stereo, int32_t frames)
 {
     RenderSound(card.sound, stereo, frames);
 }
+
+void PassCardSoundEvents(Card& card)
+{
+    if (!card.burstPending)
+        return;
+    SynthBurst(card.sound, card.sound.position, card.pendingBurst);
+    card.burstPending = false;
+}

@@ -22,3 +22,7 @@ int64_t SoundSamplesOfFrame(float frameDelta);
 
 // The next `frames` stereo samples of the card's sound (Synth.h).
 void RenderCardSound(Card& card, float* stereo, int32_t frames);
+
+// For a shell playing to a device (Card::soundOnDevice), under its audio
+// lock after each frame: the frame's burst, heard from the next sample.
+void PassCardSoundEvents(Card& card);

@@ -44,6 +44,7 @@ bool StartUp(ShellState& shell)
         return false;
     }
     SDL_ShowCursor(SDL_DISABLE);
+    StartCardSound(shell);
     StartBurstClock(shell.card, static_cast<uint32_t>(SDL_GetTicks64()));
     shell.counterFrequency = static_cast<int64_t>(SDL_GetPerformanceFrequency());
     shell.previousCounter = static_cast<int64_t>(SDL_GetPerformanceCounter());
@@ -53,10 +54,11 @@ bool StartUp(ShellState& shell)
     return true;
 }
 
-// Gives back whatever the start-up got, in reverse: the card (its context
-// still current), the context, the window, SDL.
+// Gives back whatever the start-up got, in reverse: the sound, the card
+// (its context still current), the context, the window, SDL.
 void TearDown(ShellState& shell)
 {
+    StopCardSound(shell);
     StopCard(shell.card);
     CloseCardWindow(shell);
     SDL_Quit();
@@ -96,6 +98,7 @@ int main(int argc, char** argv)
         // from swap to swap.
         while (!EndAsked(shell)) {
             RunCardFrame(shell.card, shell.frameDelta, static_cast<uint32_t>(SDL_GetTicks64()));
+            PassSoundEvents(shell);
             SDL_GL_SwapWindow(shell.window);
             const int64_t now = static_cast<int64_t>(SDL_GetPerformanceCounter());
             shell.frameDelta = ElapsedSeconds(now, shell.previousCounter, shell.counterFrequency);

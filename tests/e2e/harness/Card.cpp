@@ -230,6 +230,14 @@ static bool PrepareData(const CardProgram& program, const std::string& directory
             }
         }
     }
+    if (damage.kind == DataDamage::Added) {
+        std::ofstream file(data / damage.file, std::ios::binary | std::ios::trunc);
+        file.write(damage.contents.data(), static_cast<std::streamsize>(damage.contents.size()));
+        if (!file) {
+            *problem = "cannot write " + (data / damage.file).string();
+            return false;
+        }
+    }
     // The greeting goes along when the pictures have one.
     for (const char* name : {"Greeting.texa", "Greeting.txt"}) {
         const fs::path from = fs::path(program.dataDirectory) / name;

@@ -44,7 +44,8 @@ bool MissingIsFailure();
 // without any Data/; Installed runs the program where it is, from the root
 // folder, so that it must find the pictures of its own install.
 struct DataDamage {
-    enum Kind { Intact, Missing, Truncated, Replaced, NoFolder, Installed } kind = Intact;
+    // Added: `file` with `contents` beside the intact pictures (Sound.txt).
+    enum Kind { Intact, Missing, Truncated, Replaced, NoFolder, Installed, Added } kind = Intact;
     std::string file;     // e.g. "Star2.tex"
     size_t keepBytes = 0; // for Truncated
     std::string contents; // for Replaced
