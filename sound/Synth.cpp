@@ -16,17 +16,18 @@ namespace {
 // second, and a short tail after.
 constexpr int32_t BurstLifeSamples = 82286;
 constexpr int32_t BurstTailSamples = 4800;
-constexpr int32_t BangRiseSamples = 48;
+constexpr int32_t BangRiseSamples = 240;
 constexpr int32_t CrackleStartSamples = 4800;
 constexpr int32_t NoteRiseSamples = 96;
 constexpr float NoteSilentLevel = 0.00015f;
 constexpr float MelodyLevel = 0.08f;
 constexpr float BassLevel = 0.05f;
-// The mix's level, and the ceiling a limiter holds it under: loud enough
-// for a phone's speaker (about -16 LUFS for the bursts over a clip) with the
-// true peak below -1 dBFS.
-constexpr float MixLevel = 1.6f;
-constexpr float LimiterCeiling = 0.75f;
+// The mix's level, and the ceiling a limiter holds it under (-5.2 dBFS):
+// loud enough for a phone's speaker (about -17 LUFS for the bursts over a
+// clip, -16 with the tune), with room for a clip's AAC or Opus to stay
+// under a true peak of -1 dBFS.
+constexpr float MixLevel = 2.0f;
+constexpr float LimiterCeiling = 0.55f;
 constexpr float LimiterRelease = 0.0002f;
 
 // The decay factor a sample for a time constant in seconds, formed in
@@ -83,7 +84,7 @@ void StartBurstVoice(BurstVoice& voice, int64_t atSample, const BurstSound& burs
     // and the thump's pitch, the seed the crackle.
     voice.bangLevel = 0.55f + 0.1f * voice.noise.Unit();
     voice.bangDecay = DecayPerSample(0.05 + 0.05 * burst.red);
-    voice.bangLowPass = 0.2f + 0.35f * burst.blue;
+    voice.bangLowPass = 0.12f + 0.25f * burst.blue;
     voice.thumpIncrement = static_cast<float>((55.0 + 35.0 * burst.green) / SoundRate);
     voice.thumpSweep = DecayPerSample(0.5);
     voice.thumpLevel = 0.25f;
