@@ -9,6 +9,7 @@ LRESULT RunFrame()
 {
     // Clear, update by the frame time measured last, draw; then present.
     RunCardFrame(TheShell.card, TheShell.FrameDelta, GetTickCount());
+    PassSoundEvents(TheShell);
     SwapBuffers(TheShell.WindowDC);
 
     LARGE_INTEGER now;
