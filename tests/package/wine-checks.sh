@@ -19,22 +19,20 @@ echo "random_check.exe:"
 timeout 120 wine "$build/tests/win32/random_check.exe" || status=1
 echo "texture_file_check.exe:"
 (cd "$build/tests/win32" && timeout 120 wine texture_file_check.exe corpus) || status=1
-echo "scene_trace: native against Windows"
-"$native_trace" > "$prefix/native.trace" || status=1
-timeout 300 wine "$build/tests/win32/crossbuild/scene_trace.exe" | tr -d '\r' > "$prefix/windows.trace" || status=1
-if [ -s "$prefix/native.trace" ] && diff "$prefix/native.trace" "$prefix/windows.trace"; then
-  echo "the two builds agree on $(wc -l < "$prefix/native.trace") digests"
-else
-  echo "the native and the Windows scene differ" >&2
-  status=1
-fi
-echo "sound_trace: native against Windows"
-"$native_sound_trace" > "$prefix/native.sound" || status=1
-timeout 300 wine "$build/tests/win32/crossbuild/sound_trace.exe" | tr -d '\r' > "$prefix/windows.sound" || status=1
-if [ -s "$prefix/native.sound" ] && diff "$prefix/native.sound" "$prefix/windows.sound"; then
-  echo "the two builds agree on $(wc -l < "$prefix/native.sound") digests of the sound"
-else
-  echo "the native and the Windows sound differ" >&2
-  status=1
-fi
+# compare_traces NAME NATIVE-PROGRAM: NAME.exe under Wine prints what the
+# native program prints, line for line.
+compare_traces() {
+  local name=$1 native=$2
+  echo "$name: native against Windows"
+  "$native" > "$prefix/native.$name" || status=1
+  timeout 300 wine "$build/tests/win32/crossbuild/$name.exe" | tr -d '\r' > "$prefix/windows.$name" || status=1
+  if [ -s "$prefix/native.$name" ] && diff "$prefix/native.$name" "$prefix/windows.$name"; then
+    echo "the two builds agree on $(wc -l < "$prefix/native.$name") digests"
+  else
+    echo "the native and the Windows $name differ" >&2
+    status=1
+  fi
+}
+compare_traces scene_trace "$native_trace"
+compare_traces sound_trace "$native_sound_trace"
 exit $status

@@ -29,6 +29,7 @@ extern "C" {
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <thread>
@@ -105,23 +106,25 @@ struct DecodedVideo {
     std::vector<RgbImage> frames;  // full-range RGB, BT.709
 };
 
-DecodedVideo Decode(const std::string& path)
+// Reads the file's best stream of `type` to its end: `opened` once the
+// decoder is open, then `take` for every decoded frame. The problem, or
+// empty when the stream was read to its end.
+std::string DecodeStream(const std::string& path, AVMediaType type,
+                         const std::function<void(const AVStream&)>& opened,
+                         const std::function<void(const AVFrame&)>& take)
 {
-    DecodedVideo video;
     AVFormatContext* format = nullptr;
-    if (avformat_open_input(&format, path.c_str(), nullptr, nullptr) < 0) {
-        video.problem = "cannot open " + path;
-        return video;
-    }
+    if (avformat_open_input(&format, path.c_str(), nullptr, nullptr) < 0)
+        return "cannot open " + path;
+    std::string problem;
     AVCodecContext* codec = nullptr;
     AVPacket* packet = av_packet_alloc();
     AVFrame* frame = av_frame_alloc();
-    SwsContext* scaler = nullptr;
     int stream = -1;
     if (avformat_find_stream_info(format, nullptr) >= 0)
-        stream = av_find_best_stream(format, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+        stream = av_find_best_stream(format, type, -1, -1, nullptr, 0);
     if (stream < 0) {
-        video.problem = "no video stream";
+        problem = type == AVMEDIA_TYPE_VIDEO ? "no video stream" : "no audio stream";
     } else {
         const AVCodecParameters* parameters = format->streams[stream]->codecpar;
         const AVCodec* decoder = avcodec_find_decoder(parameters->codec_id);
@@ -129,47 +132,61 @@ DecodedVideo Decode(const std::string& path)
         codec->thread_count = 1;
         if (!decoder || avcodec_parameters_to_context(codec, parameters) < 0 ||
             avcodec_open2(codec, decoder, nullptr) < 0) {
-            video.problem = "no decoder";
+            problem = "no decoder";
         } else {
-            video.codec = avcodec_get_name(parameters->codec_id);
-            const char* pixelFormat = av_get_pix_fmt_name(AVPixelFormat(parameters->format));
-            video.pixelFormat = pixelFormat ? pixelFormat : "";
-            video.width = parameters->width;
-            video.height = parameters->height;
-            video.rate = format->streams[stream]->avg_frame_rate;
-            auto take = [&]() {
-                while (avcodec_receive_frame(codec, frame) >= 0) {
-                    if (!scaler) {
-                        scaler = sws_getContext(frame->width, frame->height, AVPixelFormat(frame->format), frame->width,
-                                                frame->height, AV_PIX_FMT_RGB24,
-                                                SWS_BILINEAR | SWS_ACCURATE_RND | SWS_BITEXACT, nullptr, nullptr, nullptr);
-                        const int* bt709 = sws_getCoefficients(SWS_CS_ITU709);
-                        sws_setColorspaceDetails(scaler, bt709, 0, bt709, 1, 0, 1 << 16, 1 << 16);
-                    }
-                    RgbImage image;
-                    image.width = frame->width;
-                    image.height = frame->height;
-                    image.pixels.resize(size_t(image.width) * size_t(image.height) * 3);
-                    uint8_t* target[1] = {image.pixels.data()};
-                    const int stride[1] = {image.width * 3};
-                    sws_scale(scaler, frame->data, frame->linesize, 0, frame->height, target, stride);
-                    video.frames.push_back(std::move(image));
-                }
+            opened(*format->streams[stream]);
+            auto receive = [&]() {
+                while (avcodec_receive_frame(codec, frame) >= 0)
+                    take(*frame);
             };
             while (av_read_frame(format, packet) >= 0) {
                 if (packet->stream_index == stream && avcodec_send_packet(codec, packet) >= 0)
-                    take();
+                    receive();
                 av_packet_unref(packet);
             }
             avcodec_send_packet(codec, nullptr);
-            take();
+            receive();
         }
     }
-    sws_freeContext(scaler);
     av_frame_free(&frame);
     av_packet_free(&packet);
     avcodec_free_context(&codec);
     avformat_close_input(&format);
+    return problem;
+}
+
+DecodedVideo Decode(const std::string& path)
+{
+    DecodedVideo video;
+    SwsContext* scaler = nullptr;
+    auto opened = [&](const AVStream& stream) {
+        const AVCodecParameters* parameters = stream.codecpar;
+        video.codec = avcodec_get_name(parameters->codec_id);
+        const char* pixelFormat = av_get_pix_fmt_name(AVPixelFormat(parameters->format));
+        video.pixelFormat = pixelFormat ? pixelFormat : "";
+        video.width = parameters->width;
+        video.height = parameters->height;
+        video.rate = stream.avg_frame_rate;
+    };
+    auto take = [&](const AVFrame& frame) {
+        if (!scaler) {
+            scaler = sws_getContext(frame.width, frame.height, AVPixelFormat(frame.format), frame.width, frame.height,
+                                    AV_PIX_FMT_RGB24, SWS_BILINEAR | SWS_ACCURATE_RND | SWS_BITEXACT, nullptr,
+                                    nullptr, nullptr);
+            const int* bt709 = sws_getCoefficients(SWS_CS_ITU709);
+            sws_setColorspaceDetails(scaler, bt709, 0, bt709, 1, 0, 1 << 16, 1 << 16);
+        }
+        RgbImage image;
+        image.width = frame.width;
+        image.height = frame.height;
+        image.pixels.resize(size_t(image.width) * size_t(image.height) * 3);
+        uint8_t* target[1] = {image.pixels.data()};
+        const int stride[1] = {image.width * 3};
+        sws_scale(scaler, frame.data, frame.linesize, 0, frame.height, target, stride);
+        video.frames.push_back(std::move(image));
+    };
+    video.problem = DecodeStream(path, AVMEDIA_TYPE_VIDEO, opened, take);
+    sws_freeContext(scaler);
     return video;
 }
 
@@ -340,63 +357,32 @@ DecodedSound DecodeSound(const std::string& path)
     // (The Opus decoder warns of the start's skipped samples it trims.)
     av_log_set_level(AV_LOG_ERROR);
     DecodedSound sound;
-    AVFormatContext* format = nullptr;
-    if (avformat_open_input(&format, path.c_str(), nullptr, nullptr) < 0) {
-        sound.problem = "cannot open " + path;
-        return sound;
-    }
-    AVCodecContext* codec = nullptr;
-    AVPacket* packet = av_packet_alloc();
-    AVFrame* frame = av_frame_alloc();
-    int stream = -1;
-    if (avformat_find_stream_info(format, nullptr) >= 0)
-        stream = av_find_best_stream(format, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
-    if (stream < 0) {
-        sound.problem = "no audio stream";
-    } else {
-        const AVCodecParameters* parameters = format->streams[stream]->codecpar;
-        const AVCodec* decoder = avcodec_find_decoder(parameters->codec_id);
-        codec = avcodec_alloc_context3(decoder);
-        if (!decoder || avcodec_parameters_to_context(codec, parameters) < 0 ||
-            avcodec_open2(codec, decoder, nullptr) < 0) {
-            sound.problem = "no decoder";
-        } else {
-            sound.codec = avcodec_get_name(parameters->codec_id);
-            sound.sampleRate = parameters->sample_rate;
-            sound.channels = parameters->ch_layout.nb_channels;
-            auto take = [&]() {
-                while (avcodec_receive_frame(codec, frame) >= 0) {
-                    const AVSampleFormat kind = AVSampleFormat(frame->format);
-                    const int step = av_sample_fmt_is_planar(kind) ? 1 : frame->ch_layout.nb_channels;
-                    const bool planar = av_sample_fmt_is_planar(kind);
-                    for (int channel = 0; channel < 2 && channel < frame->ch_layout.nb_channels; ++channel) {
-                        const uint8_t* data = planar ? frame->data[channel] : frame->data[0];
-                        const int first = planar ? 0 : channel;
-                        std::vector<float>& into = channel == 0 ? sound.left : sound.right;
-                        for (int i = 0; i < frame->nb_samples; ++i) {
-                            if (kind == AV_SAMPLE_FMT_FLTP || kind == AV_SAMPLE_FMT_FLT)
-                                into.push_back(reinterpret_cast<const float*>(data)[first + i * step]);
-                            else if (kind == AV_SAMPLE_FMT_S16P || kind == AV_SAMPLE_FMT_S16)
-                                into.push_back(reinterpret_cast<const int16_t*>(data)[first + i * step] / 32768.0f);
-                            else
-                                sound.problem = "decoded samples of an unexpected format";
-                        }
-                    }
-                }
-            };
-            while (av_read_frame(format, packet) >= 0) {
-                if (packet->stream_index == stream && avcodec_send_packet(codec, packet) >= 0)
-                    take();
-                av_packet_unref(packet);
+    auto opened = [&](const AVStream& stream) {
+        sound.codec = avcodec_get_name(stream.codecpar->codec_id);
+        sound.sampleRate = stream.codecpar->sample_rate;
+        sound.channels = stream.codecpar->ch_layout.nb_channels;
+    };
+    auto take = [&](const AVFrame& frame) {
+        const AVSampleFormat kind = AVSampleFormat(frame.format);
+        const bool planar = av_sample_fmt_is_planar(kind);
+        const int step = planar ? 1 : frame.ch_layout.nb_channels;
+        for (int channel = 0; channel < 2 && channel < frame.ch_layout.nb_channels; ++channel) {
+            const uint8_t* data = planar ? frame.data[channel] : frame.data[0];
+            const int first = planar ? 0 : channel;
+            std::vector<float>& into = channel == 0 ? sound.left : sound.right;
+            for (int i = 0; i < frame.nb_samples; ++i) {
+                if (kind == AV_SAMPLE_FMT_FLTP || kind == AV_SAMPLE_FMT_FLT)
+                    into.push_back(reinterpret_cast<const float*>(data)[first + i * step]);
+                else if (kind == AV_SAMPLE_FMT_S16P || kind == AV_SAMPLE_FMT_S16)
+                    into.push_back(reinterpret_cast<const int16_t*>(data)[first + i * step] / 32768.0f);
+                else
+                    sound.problem = "decoded samples of an unexpected format";
             }
-            avcodec_send_packet(codec, nullptr);
-            take();
         }
-    }
-    av_frame_free(&frame);
-    av_packet_free(&packet);
-    avcodec_free_context(&codec);
-    avformat_close_input(&format);
+    };
+    const std::string problem = DecodeStream(path, AVMEDIA_TYPE_AUDIO, opened, take);
+    if (!problem.empty())
+        sound.problem = problem;
     return sound;
 }
 
