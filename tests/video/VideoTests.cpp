@@ -480,6 +480,11 @@ TEST_P(SoundClip, BangsOnTheFramesOfTheBurstsAsLongAsThePictureTheSameEveryRun)
 // ffmpeg's own meter.
 TEST_P(SoundClip, ThirtySecondsMeasureAsAPhonePlaysThem)
 {
+#ifdef CARD_SANITIZED
+    // The figures are the samples' and the encoders', the same in every
+    // build; a sanitizer only makes the four long runs slow.
+    GTEST_SKIP() << "measured in the plain build";
+#endif
     const SoundClipCase& clip = GetParam();
     for (const char* choice : {"bursts", "tune"}) {
         SCOPED_TRACE(choice);
