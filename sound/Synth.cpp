@@ -3,7 +3,8 @@
 // fades as the sparks do, panned by where the burst is and softer the
 // further it is from the middle. A music-box note is a tine's fundamental
 // with a partial two octaves up that dies sooner, after a 2 ms rise. Every
-// decay is a fixed factor a sample, every value a float: no libm.
+// decay is a fixed factor a sample, every value a float, and nothing of
+// libm but the exactly rounded square root, absolute value and maximum.
 #include "Synth.h"
 
 #include <cmath>
