@@ -19,6 +19,7 @@
 #include "MemoryReport.h"
 #include "OffscreenGL.h"
 #include "Scene.h"
+#include "Synth.h"
 
 namespace {
 
@@ -145,10 +146,32 @@ void BM_StartUpToFirstFrame(benchmark::State& state)
     }
 }
 
+// The synthesiser with the tune and a burst every 800 ms, one 60 Hz frame's
+// worth of samples (800) at a time: its share of a frame's time.
+void BM_RenderSound(benchmark::State& state)
+{
+    Synth synth;
+    StartSynth(synth, SoundChoice::Tune);
+    std::vector<float> samples(2 * 800);
+    int64_t nextBurst = 0;
+    for (auto _ : state) {
+        if (synth.position >= nextBurst) {
+            BurstSound burst;
+            burst.x = 0.5f;
+            burst.red = burst.green = burst.blue = 0.5f;
+            SynthBurst(synth, synth.position, burst);
+            nextBurst += 38400;
+        }
+        RenderSound(synth, samples.data(), 800);
+        benchmark::DoNotOptimize(samples.data());
+    }
+}
+
 BENCHMARK(BM_DrawSceneAndFloor)->Unit(benchmark::kMillisecond)->MinTime(4.0);
 BENCHMARK(BM_UpdateScene)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
 BENCHMARK(BM_WholeFrameAndClearOnly)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 BENCHMARK(BM_StartUpToFirstFrame)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_RenderSound)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
 
 // Keeps every measured run (repetitions included) for the table.
 class TableReporter : public benchmark::ConsoleReporter {
@@ -219,6 +242,10 @@ void PrintTable(const TableReporter& report)
     }
     if (start >= 0)
         std::printf("%-44s %.1f ms\n", "start-up to first frame (context made)", start * 1e3);
+    const double sound = report.Median("BM_RenderSound", "time");
+    if (sound >= 0)
+        std::printf("%-44s %.1f us per frame = %.0f times real time\n", "sound: tune and bursts, 800 samples",
+                    sound * 1e6, (800.0 / SoundRate) / sound);
     std::printf("%-44s scene %lld primitives / %lld vertices, floor %lld / %lld\n", "feedback check",
                 static_cast<long long>(SceneFeedback.primitives), static_cast<long long>(SceneFeedback.vertices),
                 static_cast<long long>(FloorFeedback.primitives), static_cast<long long>(FloorFeedback.vertices));

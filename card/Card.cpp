@@ -5,6 +5,7 @@
 #include <GL/gl.h>
 
 #include "CardPictures.h"
+#include "CardSound.h"
 #include "CardView.h"
 #include "Greeting.h"
 #include "GreetingTitle.h"
@@ -46,6 +47,8 @@ bool StartCard(Card& card, const std::string& pictureFolder, std::string& proble
     if (card.textures.greeting != 0)
         card.greetingTitle = ReadGreetingTitle(PicturePath(pictureFolder, GreetingTextFile, separator));
     InitScene(card.scene);
+    StartSynth(card.sound, ReadSoundChoice(pictureFolder, separator));
+    card.soundClock = 0;
     card.started = true;
     return true;
 }
@@ -58,6 +61,9 @@ bool StartCardWithPictures(Card& card, const PictureBytes (&pictures)[CardPictur
         return false;
     }
     InitScene(card.scene);
+    // Pictures held in the program come with no choice of sound: silent.
+    StartSynth(card.sound, SoundChoice::None);
+    card.soundClock = 0;
     card.started = true;
     return true;
 }
@@ -102,7 +108,28 @@ void RunCardFrame(Card& card, float frameDelta, uint32_t tickCount)
 
 void AdvanceCard(Card& card, float frameDelta, uint32_t tickCount)
 {
+    const uint32_t lastBurstTick = card.scene.LastBurstTick;
     UpdateScene(card.scene, frameDelta, tickCount);
+    // A launch renews the burst clock and appends the burst at the end.
+    if (card.scene.LastBurstTick != lastBurstTick && !card.scene.bursts.empty()) {
+        const FireworkBurst& burst = card.scene.bursts.back();
+        BurstSound heard;
+        heard.x = burst.centre.x;
+        heard.y = burst.centre.y;
+        if (!burst.sparks.empty()) {
+            const Vec3& colour = burst.sparks.front().particle.colour;
+            heard.red = colour.x;
+            heard.green = colour.y;
+            heard.blue = colour.z;
+        }
+        if (card.soundOnDevice) {
+            card.pendingBurst = heard;
+            card.burstPending = true;
+        } else {
+            SynthBurst(card.sound, card.soundClock, heard);
+        }
+    }
+    card.soundClock = card.soundClock + SoundSamplesOfFrame(frameDelta);
     card.secondsShown = card.secondsShown + frameDelta;
 }
 

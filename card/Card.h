@@ -18,6 +18,7 @@
 #include "CardPictures.h"
 #include "FrameClock.h"
 #include "Scene.h"
+#include "Synth.h"
 #include "Texture.h"
 
 // The colour every frame is cleared to: dark blue, alpha 0.
@@ -41,12 +42,26 @@ struct Card {
     // the card has no greeting or its text cannot be a title.
     std::string greetingTitle;
     bool started = false;
+    // The card's sound: the sender's choice (silent without one), fed with
+    // each burst as it is launched.
+    Synth sound;
+    // Samples of sound the frames so far have lasted; a burst is heard from
+    // the clock's value at its frame, sample-exact when the samples are
+    // taken frame by frame (clips). A shell playing to a device sets
+    // soundOnDevice: a frame then only notes its burst, and the shell hands
+    // it over with PassCardSoundEvents under its audio lock; it is heard
+    // from the next sample the device asks for, whatever its buffering.
+    int64_t soundClock = 0;
+    bool soundOnDevice = false;
+    bool burstPending = false;
+    BurstSound pendingBurst;
 };
 
 // Needs a current rendering context. Sets the fixed OpenGL state and view,
 // loads every picture of the table from pictureFolder (a path the shell
 // chose; "Data" relative to the working directory for the programs), and
-// builds the scene. False when any picture cannot be used: `problems` then
+// builds the scene, with the sound the folder's Sound.txt chooses (see
+// CardSound.h). False when any picture cannot be used: `problems` then
 // names every bad file, one sentence a line, and nothing stays uploaded.
 // Picture paths are joined with `separator`, the shell's platform's own, so
 // that a path shown to the person is written one way. A card with a

@@ -17,8 +17,8 @@ foreach(name IN LISTS CARD_PICTURE_NAMES)
   file(COPY_FILE "${CARD_PACKAGE_PICTURES}/${name}" "${card_staged_data}/${name}")
 endforeach()
 # A picture only some cards have (the greeting) goes in when the folder has
-# it, and so does the greeting's text.
-foreach(name IN LISTS CARD_OPTIONAL_PICTURE_NAMES ITEMS Greeting.txt)
+# it, and so do the greeting's text and the sender's choice of sound.
+foreach(name IN LISTS CARD_OPTIONAL_PICTURE_NAMES ITEMS Greeting.txt Sound.txt)
   if(EXISTS "${CARD_PACKAGE_PICTURES}/${name}" AND NOT IS_DIRECTORY "${CARD_PACKAGE_PICTURES}/${name}")
     file(COPY_FILE "${CARD_PACKAGE_PICTURES}/${name}" "${card_staged_data}/${name}")
   endif()

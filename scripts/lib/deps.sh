@@ -37,7 +37,8 @@ if ! command -v npm >/dev/null 2>&1; then
 fi
 # The end-to-end tests: Xvfb needs the X core fonts of xfonts-base (its
 # "fixed" font), and so does the native program's error box; Wine's 32-bit
-# OpenGL needs the i386 libGL and Mesa's i386 drivers. card-tex greeting's
+# OpenGL needs the i386 libGL and Mesa's i386 drivers. The clips' sound is
+# measured with ffmpeg's own loudness meter (ffmpeg). card-tex greeting's
 # tests draw emoji in colour with Noto Color Emoji (and every other script
 # they use with DejaVu, a build package).
 CARD_TEST_PACKAGES=(
@@ -46,7 +47,7 @@ CARD_TEST_PACKAGES=(
   "${CARD_WINDOWS_PACKAGES[@]}" "${CARD_DEBIAN_PACKAGES[@]}" "${CARD_WEB_PACKAGES[@]}"
   "${CARD_WEB_TEST_PACKAGES[@]}"
   wine wine32:i386 libgl1:i386 libgl1-mesa-dri:i386 libglx-mesa0:i386
-  util-linux
+  util-linux ffmpeg
 )
 
 # clang's own runtime, which the fuzz run links (libFuzzer), is packaged per

@@ -58,6 +58,7 @@ bool StartUp(ShellState& shell)
     // A window that is not the card's own is shown by whoever gave it.
     if (!shell.screensaver)
         SDL_ShowCursor(SDL_DISABLE);
+    StartCardSound(shell);
     StartBurstClock(shell.card, static_cast<uint32_t>(SDL_GetTicks64()));
     const int64_t frequency = static_cast<int64_t>(SDL_GetPerformanceFrequency());
     shell.clock.Start(frequency, static_cast<int64_t>(SDL_GetPerformanceCounter()));
@@ -68,10 +69,11 @@ bool StartUp(ShellState& shell)
     return true;
 }
 
-// Gives back whatever the start-up got, in reverse: the card (its context
-// still current), the context, the window, SDL.
+// Gives back whatever the start-up got, in reverse: the sound, the card
+// (its context still current), the context, the window, SDL.
 void TearDown(ShellState& shell)
 {
+    StopCardSound(shell);
     StopCard(shell.card);
     CloseCardWindow(shell);
     CloseGivenWindowWatch(shell);
@@ -141,6 +143,7 @@ int main(int argc, char** argv)
         while (!EndAsked(shell) && !GivenWindowGone(shell)) {
             const uint32_t tickCount = static_cast<uint32_t>(SDL_GetTicks64());
             RunCardFrame(shell.card, shell.clock.FrameDelta, shell.clock.TickCount(tickCount));
+            PassSoundEvents(shell);
             SDL_GL_SwapWindow(shell.window);
             shell.clock.FrameShown(static_cast<int64_t>(SDL_GetPerformanceCounter()));
         }

@@ -7,7 +7,7 @@ const char* const WindowTitle = "Happy New Year, Tarmoven!!! :)";
 
 ShellState TheShell;
 
-bool EndAsked(const ShellState& shell)
+bool EndAsked(ShellState& shell)
 {
     bool end = false;
     SDL_Event event;
@@ -26,6 +26,8 @@ bool EndAsked(const ShellState& shell)
             if (event.key.keysym.sym == SDLK_ESCAPE ||
                 (event.key.keysym.sym == SDLK_F4 && (event.key.keysym.mod & KMOD_ALT) != 0))
                 end = true;
+            else if (event.key.keysym.sym == SDLK_m && event.key.repeat == 0)
+                ToggleSound(shell);
             break;
         default:
             break;

@@ -25,6 +25,8 @@ struct ShellState {
     Card card;
     // The frame clock, fed with SDL's performance counter after each swap.
     FrameClock clock;
+    // The card's sound device (0: silent, none was opened or none is wanted).
+    uint32_t audioDevice = 0;
     // Set by the handler of SIGTERM, SIGINT and SIGHUP: the program is to end.
     volatile sig_atomic_t endRequested = 0;
     // The process group of the message box's process while one is up (0: none).
@@ -81,7 +83,17 @@ PicturePlaces FindPicturePlaces(const std::string& cardFolder);
 // the box is dismissed or taken down; after an end signal it shows nothing.
 void ShowErrorBox(const std::string& text);
 
+// The card's sound, when its folder chose some: SDL's audio device, fed by
+// the card from SDL's audio thread. Without a device the card is silent
+// and nothing is said. StopCardSound fades it out and closes the device.
+void StartCardSound(ShellState& shell);
+void StopCardSound(ShellState& shell);
+// After each frame: the frame's burst to the device's thread.
+void PassSoundEvents(ShellState& shell);
+// M: the sound off, or on again.
+void ToggleSound(ShellState& shell);
+
 // Empties the event queue: true when Escape, Alt+F4, the window manager's
-// close request or an end signal asks the card to end. Other keys are
-// swallowed.
-bool EndAsked(const ShellState& shell);
+// close request or an end signal asks the card to end. M switches the
+// sound off and on; other keys are swallowed.
+bool EndAsked(ShellState& shell);

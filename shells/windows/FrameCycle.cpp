@@ -11,6 +11,7 @@ LRESULT RunFrame()
     // Clear, update by the frame time measured last, draw; then present.
     FrameClock& clock = TheShell.clock;
     RunCardFrame(TheShell.card, clock.FrameDelta, clock.TickCount(GetTickCount()));
+    PassSoundEvents(TheShell);
     SwapBuffers(TheShell.WindowDC);
 
     LARGE_INTEGER now;

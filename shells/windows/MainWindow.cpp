@@ -63,9 +63,12 @@ LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
     case WM_PAINT:
         return RunFrame();
     case WM_KEYDOWN:
-        // Escape closes the window; every other key-down is swallowed.
+        // Escape closes the window, M (pressed, not held) switches the
+        // sound off and on; every other key-down is swallowed.
         if (wParam == VK_ESCAPE)
             SendMessageA(window, WM_CLOSE, 0, 0);
+        else if (wParam == 'M' && (lParam & (1 << 30)) == 0)
+            ToggleSound(TheShell);
         return 0;
     default:
         return DefWindowProcA(window, message, wParam, lParam);

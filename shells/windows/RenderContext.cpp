@@ -122,6 +122,7 @@ LRESULT StartUp(HWND window)
     // A 0 ms delay is below the 1 ms Windows accepts: this gives 0 and no timer runs.
     shell.FrameTimerId = timeSetEvent(0, 0, FrameTimerCallback, 0, TIME_PERIODIC);
     ShowCursor(FALSE);
+    StartCardSound(shell);
     StartBurstClock(shell.card, GetTickCount());
 
     LARGE_INTEGER frequency, counter;
@@ -136,6 +137,7 @@ LRESULT TearDown()
     WindowsShell& shell = TheShell;
     timeKillEvent(shell.FrameTimerId);
     shell.FrameTimerId = 0;
+    StopCardSound(shell);
     StopCard(shell.card);
     GiveBackContexts();
     PostQuitMessage(0);

@@ -1,6 +1,7 @@
 // The Windows shell: the entry point, the one window, its rendering context
 // and the frame cycle with its clock, on the Win32 API. Its whole state is
-// one record, TheShell. Everything runs on the main thread; the frame timer's
+// one record, TheShell. Everything but the sound's thread (Audio.cpp) runs on
+// the main thread; the frame timer's
 // callback is written for the multimedia-timer thread and would only read
 // the window handle, but the 0 ms delay it is asked for is refused, so it
 // never runs and the paint loop alone drives the frames.
@@ -27,6 +28,11 @@ PicturePlaces FindPicturePlaces();
 // nothing to draw with.
 bool StartCardFromWindowsPlaces(Card& card, std::string& problems);
 
+// The sound's buffers: two of 25 ms each, so a burst's bang is in the
+// device's queue at most 50 ms after its frame.
+constexpr int SoundBuffers = 2;
+constexpr int SoundBufferSamples = 1200;
+
 // WindowsShell{} is the state before start-up; a test starts again with
 // TheShell = WindowsShell{}.
 struct WindowsShell {
@@ -51,6 +57,17 @@ struct WindowsShell {
     // How the start-up finds the card's pictures: the .exe from its picture
     // folder; the screensaver falls back on the pictures it carries.
     bool (*startCard)(Card& card, std::string& problems) = StartCardFromWindowsPlaces;
+
+    // The card's sound, when its folder chose some and a device opened:
+    // waveOut with two buffers, the thread that fills them (woken by the
+    // device's event), and the lock the frame and that thread share.
+    HWAVEOUT WaveOut = nullptr;
+    HANDLE SoundEvent = nullptr;
+    HANDLE SoundThread = nullptr; // null: silent
+    CRITICAL_SECTION SoundLock = {};
+    volatile LONG SoundEnding = 0;
+    WAVEHDR SoundHeaders[SoundBuffers] = {};
+    int16_t SoundSamples[SoundBuffers][2 * SoundBufferSamples] = {};
 };
 extern WindowsShell TheShell;
 
@@ -68,5 +85,12 @@ LRESULT StartUp(HWND window); // WM_CREATE
 LRESULT TearDown();           // WM_DESTROY
 LRESULT RunFrame();           // WM_PAINT
 
+// The card's sound (Audio.cpp): started after the card when its folder
+// chose some, the frame's burst passed on after each frame, M toggling it,
+// and stopped before the card. Without a device each does nothing.
+void StartCardSound(WindowsShell& shell);
+void PassSoundEvents(WindowsShell& shell);
+void ToggleSound(WindowsShell& shell);
+void StopCardSound(WindowsShell& shell);
 void CALLBACK FrameTimerCallback(UINT timerId, UINT message, DWORD_PTR user, DWORD_PTR reserved1,
                                  DWORD_PTR reserved2);

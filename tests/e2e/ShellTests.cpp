@@ -1,7 +1,8 @@
 // The card's window and keys as a user meets them: one window with the exact
 // title covering the screen at any screen size, the dark blue picture, Escape
-// ending it with status 0 at once, other keys swallowed, and the window
-// manager's close request taking the same way out.
+// ending it with status 0 at once, other keys swallowed, the window
+// manager's close request taking the same way out, and a card with sound
+// where no sound device is to be had.
 #include <thread>
 
 #include "CardTest.h"
@@ -136,6 +137,35 @@ TEST_P(KeysTest, WindowManagerCloseRequestEndsWithStatusZero)
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, KeysTest, CARD_BUILDS, ParamName);
+
+// A card that chose the tune, where there is no sound to be had (SDL's
+// dummy driver, Wine without a sound server): it plays, M switches the
+// sound off and on, and Escape still ends it at once with status 0.
+class SoundTest : public CardTest {};
+
+TEST_P(SoundTest, ACardWithTheTunePlaysWithoutADeviceAndEndsWithStatusZero)
+{
+    ASSERT_NO_FATAL_FAILURE(StartScreen());
+    DataDamage tune;
+    tune.kind = DataDamage::Added;
+    tune.file = "Sound.txt";
+    tune.contents = "tune\n";
+    ASSERT_NO_FATAL_FAILURE(StartCard(tune, {"SDL_AUDIODRIVER=dummy"}));
+    WindowInfo window;
+    ASSERT_NO_FATAL_FAILURE(WaitForCardWindow(&window));
+    std::this_thread::sleep_for(1500ms); // the first burst, with the tune
+    x_.Focus(window.id);
+    x_.TapKey("m");
+    x_.TapKey("m");
+    ExitStatus status;
+    EXPECT_FALSE(card_.Process().WaitForExit(700ms, &status)) << "ended after M: " << status.ToString();
+    ASSERT_NO_FATAL_FAILURE(EndWithEscape(window));
+    if (build() == Build::Native) {
+        EXPECT_EQ(Stderr(), "") << "nothing is said about sound";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Programs, SoundTest, CARD_BUILDS, ParamName);
 
 } // namespace
 } // namespace e2e

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# scripts/pack --greeting on a card folder made with card-tex new: the four
-# pictures stay byte for byte as they were; the folder gets Greeting.texa and
-# Greeting.txt; the zip carries both; the page carries the picture and takes
-# the text, escaped, as its title.
+# scripts/pack --greeting --sound on a card folder made with card-tex new:
+# the four pictures stay byte for byte as they were; the folder gets
+# Greeting.texa, Greeting.txt and Sound.txt; the zip carries all three; the
+# page carries the picture and takes the text, escaped, as its title.
 #   tests/pack/greeting.sh SOURCE_DIR CARD_TEX CMAKE
 set -euo pipefail
 root=$1 card_tex=$2 cmake=$3
@@ -13,18 +13,19 @@ trap 'rm -rf "$work"' EXIT
 sums=$(cd "$work/card/Data" && sha256sum Star1.tex Star2.tex Star3.tex Pumaro.texa)
 text=$'Happy New Year!\nfrom <Anna> & Ben'
 
-CARD_KEEP_BUILD_SETTINGS=1 "$root/scripts/pack" --greeting "$text" "$work/card"
+CARD_KEEP_BUILD_SETTINGS=1 "$root/scripts/pack" --greeting "$text" --sound tune "$work/card"
 
 status=0
 fail() { echo "FAILED: $*" >&2; status=1; }
 (cd "$work/card/Data" && sha256sum --quiet -c - <<<"$sums") || fail "the four pictures changed"
 [ "$(cat "$work/card/Data/Greeting.txt")" = "$text" ] || fail "Greeting.txt is not the text"
 [ -s "$work/card/Data/Greeting.texa" ] || fail "no Greeting.texa"
+[ "$(cat "$work/card/Data/Sound.txt")" = tune ] || fail "Sound.txt does not choose the tune"
 
 zip=$(ls "$work/card"/newyear-card-*-win32.zip)
 mkdir "$work/unpacked"
 (cd "$work/unpacked" && "$cmake" -E tar xf "$zip")
-for name in Greeting.texa Greeting.txt Star1.tex Star2.tex Star3.tex Pumaro.texa; do
+for name in Greeting.texa Greeting.txt Sound.txt Star1.tex Star2.tex Star3.tex Pumaro.texa; do
   cmp -s "$work/card/Data/$name" "$work/unpacked"/*/Data/"$name" || fail "the zip's Data/$name is not the folder's"
 done
 

@@ -89,7 +89,7 @@ said=$(umask 077 && timeout 300 "$root/scripts/pack" "$work/cards/private" 2>&1)
 # A packed card, then a bad change: the refusal keeps the old packages.
 for bad in "cut Star2.tex|Star2.tex" "a JPEG in Pumaro.texa|Pumaro.texa is a JPEG picture" \
            "a named pipe as Star1.tex|Star1.tex is not a regular file" \
-           "a read-only old zip|is read-only"; do
+           "a read-only old zip|is read-only" "a Sound.txt that chooses nothing|holds no choice of sound"; do
   what=${bad%%|*} words=${bad#*|}
   case_start "$what"
   card=$work/cards/card
@@ -102,6 +102,7 @@ for bad in "cut Star2.tex|Star2.tex" "a JPEG in Pumaro.texa|Pumaro.texa is a JPE
     *JPEG*) printf '\xff\xd8\xff\xe0\x00\x10JFIF\x00' > "$card/Data/Pumaro.texa"; head -c 500 /dev/urandom >> "$card/Data/Pumaro.texa" ;;
     *pipe*) rm "$card/Data/Star1.tex" && mkfifo "$card/Data/Star1.tex" ;;
     *read-only*) chmod 444 "$(zip_name "$card")"; head -c 40 /dev/urandom >> "$card/Data/Star3.tex" ;;
+    *Sound.txt*) echo "loud" > "$card/Data/Sound.txt" ;;
   esac
   pack "$card"
   refused "$card" "$words"

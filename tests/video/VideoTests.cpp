@@ -2,9 +2,10 @@
 // libraries (size, rate, frame count, codec, and the pictures against the
 // PNGs of the same frames, every frame once and in order), the same file
 // from run to run, a stretch far into the card against the same frames
-// drawn all the way, peak memory that does not grow with the length of a
-// video or GIF, the progress line on a terminal and off it, and runs ended
-// by a signal.
+// drawn all the way, the card's sound in a clip (codec, length, a bang on
+// every burst's frame, loudness), peak memory that does not grow with the
+// length of a video or GIF, the progress line on a terminal and off it, and
+// runs ended by a signal.
 #include <gtest/gtest.h>
 
 extern "C" {
@@ -28,12 +29,15 @@ extern "C" {
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "DrivenCard.h"
 #include "FrameImage.h"
+#include "OffscreenGL.h"
 #include "RunProgram.h"
 
 namespace fs = std::filesystem;
@@ -78,11 +82,16 @@ std::string Bytes(const std::string& path)
     return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
 }
 
-ProgramResult Render(const std::vector<std::string>& extra)
+ProgramResult RenderFrom(const std::string& data, const std::vector<std::string>& extra)
 {
-    std::vector<std::string> arguments = {CardRender, "--data", DataFolder, "--quiet"};
+    std::vector<std::string> arguments = {CardRender, "--data", data, "--quiet"};
     arguments.insert(arguments.end(), extra.begin(), extra.end());
     return RunProgram(arguments);
+}
+
+ProgramResult Render(const std::vector<std::string>& extra)
+{
+    return RenderFrom(DataFolder, extra);
 }
 
 // --- reading a video back ---------------------------------------------------
@@ -97,23 +106,25 @@ struct DecodedVideo {
     std::vector<RgbImage> frames;  // full-range RGB, BT.709
 };
 
-DecodedVideo Decode(const std::string& path)
+// Reads the file's best stream of `type` to its end: `opened` once the
+// decoder is open, then `take` for every decoded frame. The problem, or
+// empty when the stream was read to its end.
+std::string DecodeStream(const std::string& path, AVMediaType type,
+                         const std::function<void(const AVStream&)>& opened,
+                         const std::function<void(const AVFrame&)>& take)
 {
-    DecodedVideo video;
     AVFormatContext* format = nullptr;
-    if (avformat_open_input(&format, path.c_str(), nullptr, nullptr) < 0) {
-        video.problem = "cannot open " + path;
-        return video;
-    }
+    if (avformat_open_input(&format, path.c_str(), nullptr, nullptr) < 0)
+        return "cannot open " + path;
+    std::string problem;
     AVCodecContext* codec = nullptr;
     AVPacket* packet = av_packet_alloc();
     AVFrame* frame = av_frame_alloc();
-    SwsContext* scaler = nullptr;
     int stream = -1;
     if (avformat_find_stream_info(format, nullptr) >= 0)
-        stream = av_find_best_stream(format, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+        stream = av_find_best_stream(format, type, -1, -1, nullptr, 0);
     if (stream < 0) {
-        video.problem = "no video stream";
+        problem = type == AVMEDIA_TYPE_VIDEO ? "no video stream" : "no audio stream";
     } else {
         const AVCodecParameters* parameters = format->streams[stream]->codecpar;
         const AVCodec* decoder = avcodec_find_decoder(parameters->codec_id);
@@ -121,47 +132,61 @@ DecodedVideo Decode(const std::string& path)
         codec->thread_count = 1;
         if (!decoder || avcodec_parameters_to_context(codec, parameters) < 0 ||
             avcodec_open2(codec, decoder, nullptr) < 0) {
-            video.problem = "no decoder";
+            problem = "no decoder";
         } else {
-            video.codec = avcodec_get_name(parameters->codec_id);
-            const char* pixelFormat = av_get_pix_fmt_name(AVPixelFormat(parameters->format));
-            video.pixelFormat = pixelFormat ? pixelFormat : "";
-            video.width = parameters->width;
-            video.height = parameters->height;
-            video.rate = format->streams[stream]->avg_frame_rate;
-            auto take = [&]() {
-                while (avcodec_receive_frame(codec, frame) >= 0) {
-                    if (!scaler) {
-                        scaler = sws_getContext(frame->width, frame->height, AVPixelFormat(frame->format), frame->width,
-                                                frame->height, AV_PIX_FMT_RGB24,
-                                                SWS_BILINEAR | SWS_ACCURATE_RND | SWS_BITEXACT, nullptr, nullptr, nullptr);
-                        const int* bt709 = sws_getCoefficients(SWS_CS_ITU709);
-                        sws_setColorspaceDetails(scaler, bt709, 0, bt709, 1, 0, 1 << 16, 1 << 16);
-                    }
-                    RgbImage image;
-                    image.width = frame->width;
-                    image.height = frame->height;
-                    image.pixels.resize(size_t(image.width) * size_t(image.height) * 3);
-                    uint8_t* target[1] = {image.pixels.data()};
-                    const int stride[1] = {image.width * 3};
-                    sws_scale(scaler, frame->data, frame->linesize, 0, frame->height, target, stride);
-                    video.frames.push_back(std::move(image));
-                }
+            opened(*format->streams[stream]);
+            auto receive = [&]() {
+                while (avcodec_receive_frame(codec, frame) >= 0)
+                    take(*frame);
             };
             while (av_read_frame(format, packet) >= 0) {
                 if (packet->stream_index == stream && avcodec_send_packet(codec, packet) >= 0)
-                    take();
+                    receive();
                 av_packet_unref(packet);
             }
             avcodec_send_packet(codec, nullptr);
-            take();
+            receive();
         }
     }
-    sws_freeContext(scaler);
     av_frame_free(&frame);
     av_packet_free(&packet);
     avcodec_free_context(&codec);
     avformat_close_input(&format);
+    return problem;
+}
+
+DecodedVideo Decode(const std::string& path)
+{
+    DecodedVideo video;
+    SwsContext* scaler = nullptr;
+    auto opened = [&](const AVStream& stream) {
+        const AVCodecParameters* parameters = stream.codecpar;
+        video.codec = avcodec_get_name(parameters->codec_id);
+        const char* pixelFormat = av_get_pix_fmt_name(AVPixelFormat(parameters->format));
+        video.pixelFormat = pixelFormat ? pixelFormat : "";
+        video.width = parameters->width;
+        video.height = parameters->height;
+        video.rate = stream.avg_frame_rate;
+    };
+    auto take = [&](const AVFrame& frame) {
+        if (!scaler) {
+            scaler = sws_getContext(frame.width, frame.height, AVPixelFormat(frame.format), frame.width, frame.height,
+                                    AV_PIX_FMT_RGB24, SWS_BILINEAR | SWS_ACCURATE_RND | SWS_BITEXACT, nullptr,
+                                    nullptr, nullptr);
+            const int* bt709 = sws_getCoefficients(SWS_CS_ITU709);
+            sws_setColorspaceDetails(scaler, bt709, 0, bt709, 1, 0, 1 << 16, 1 << 16);
+        }
+        RgbImage image;
+        image.width = frame.width;
+        image.height = frame.height;
+        image.pixels.resize(size_t(image.width) * size_t(image.height) * 3);
+        uint8_t* target[1] = {image.pixels.data()};
+        const int stride[1] = {image.width * 3};
+        sws_scale(scaler, frame.data, frame.linesize, 0, frame.height, target, stride);
+        video.frames.push_back(std::move(image));
+    };
+    video.problem = DecodeStream(path, AVMEDIA_TYPE_VIDEO, opened, take);
+    sws_freeContext(scaler);
     return video;
 }
 
@@ -315,6 +340,199 @@ TEST_P(VideoClip, DecodesToTheSameFramesOnEveryRun)
 INSTANTIATE_TEST_SUITE_P(Containers, VideoClip,
                          ::testing::Values(ClipCase{"Mp4", "card.mp4", "h264"}, ClipCase{"WebM", "card.webm", "vp9"}),
                          [](const ::testing::TestParamInfo<ClipCase>& info) { return std::string(info.param.name); });
+
+// --- the clip's sound -------------------------------------------------------------
+
+struct DecodedSound {
+    std::string problem;  // empty when the file was read to its end
+    std::string codec;
+    int sampleRate = 0;
+    int channels = 0;
+    std::vector<float> left;  // the decoded samples of each channel
+    std::vector<float> right;
+};
+
+DecodedSound DecodeSound(const std::string& path)
+{
+    // (The Opus decoder warns of the start's skipped samples it trims.)
+    av_log_set_level(AV_LOG_ERROR);
+    DecodedSound sound;
+    auto opened = [&](const AVStream& stream) {
+        sound.codec = avcodec_get_name(stream.codecpar->codec_id);
+        sound.sampleRate = stream.codecpar->sample_rate;
+        sound.channels = stream.codecpar->ch_layout.nb_channels;
+    };
+    auto take = [&](const AVFrame& frame) {
+        const AVSampleFormat kind = AVSampleFormat(frame.format);
+        const bool planar = av_sample_fmt_is_planar(kind);
+        const int step = planar ? 1 : frame.ch_layout.nb_channels;
+        for (int channel = 0; channel < 2 && channel < frame.ch_layout.nb_channels; ++channel) {
+            const uint8_t* data = planar ? frame.data[channel] : frame.data[0];
+            const int first = planar ? 0 : channel;
+            std::vector<float>& into = channel == 0 ? sound.left : sound.right;
+            for (int i = 0; i < frame.nb_samples; ++i) {
+                if (kind == AV_SAMPLE_FMT_FLTP || kind == AV_SAMPLE_FMT_FLT)
+                    into.push_back(reinterpret_cast<const float*>(data)[first + i * step]);
+                else if (kind == AV_SAMPLE_FMT_S16P || kind == AV_SAMPLE_FMT_S16)
+                    into.push_back(reinterpret_cast<const int16_t*>(data)[first + i * step] / 32768.0f);
+                else
+                    sound.problem = "decoded samples of an unexpected format";
+            }
+        }
+    };
+    const std::string problem = DecodeStream(path, AVMEDIA_TYPE_AUDIO, opened, take);
+    if (!problem.empty())
+        sound.problem = problem;
+    return sound;
+}
+
+// A copy of the test pictures with the sender's choice of sound beside them.
+std::string CardWithSound(const Scratch& scratch, const char* choice)
+{
+    const fs::path folder = fs::path(scratch / "Data");
+    fs::create_directory(folder);
+    for (const auto& entry : fs::directory_iterator(DataFolder))
+        fs::copy_file(entry.path(), folder / entry.path().filename());
+    std::ofstream(folder / "Sound.txt") << choice << "\n";
+    return folder.string();
+}
+
+struct SoundClipCase {
+    const char* name;
+    const char* file;
+    const char* codec;
+};
+
+void PrintTo(const SoundClipCase& c, std::ostream* out) { *out << c.name; }
+
+class SoundClip : public ::testing::TestWithParam<SoundClipCase> {};
+
+// The card's sound as a clip carries it: its codec, as long as the
+// picture, a bang at the start of every burst's frame (the decoded energy
+// a frame at a time), and the same bytes on every run.
+TEST_P(SoundClip, BangsOnTheFramesOfTheBurstsAsLongAsThePictureTheSameEveryRun)
+{
+    const SoundClipCase& clip = GetParam();
+    Scratch scratch;
+    const std::string data = CardWithSound(scratch, "bursts");
+    const std::string first = scratch / (std::string("first-") + clip.file);
+    const std::string second = scratch / (std::string("second-") + clip.file);
+    for (const std::string& path : {first, second}) {
+        const ProgramResult run = RenderFrom(data, {"--size", "64x36", "--fps", "30", "--seconds", "4", "--video", path});
+        ASSERT_EQ(run.status, 0) << run.err;
+    }
+    EXPECT_TRUE(Bytes(first) == Bytes(second)) << "the two files differ";
+
+    // Where the card's own clock puts each frame and each launch, in samples.
+    std::vector<int64_t> frameStarts;
+    std::vector<size_t> launchFrames;
+    int64_t clipSamples = 0;
+    {
+        OffscreenGL context(64, 36);
+        ASSERT_TRUE(context.ok()) << context.error();
+        DrivenCard card;
+        card.framesPerSecond = Rate;
+        std::string problems;
+        ASSERT_TRUE(card.Start(data, problems)) << problems;
+        for (int frame = 1; frame <= 4 * Rate; ++frame) {
+            const uint32_t lastBurstTick = card.card.scene.LastBurstTick;
+            frameStarts.push_back(card.card.soundClock);
+            card.UpdateOnly();
+            if (card.card.scene.LastBurstTick != lastBurstTick)
+                launchFrames.push_back(frameStarts.size() - 1);
+        }
+        clipSamples = card.card.soundClock;
+        card.Stop();
+    }
+    ASSERT_EQ(launchFrames.size(), 4u) << "bursts 0.8, 1.6, 2.4 and 3.2 s in";
+    frameStarts.push_back(clipSamples);
+
+    const DecodedSound sound = DecodeSound(first);
+    ASSERT_EQ(sound.problem, "");
+    EXPECT_EQ(sound.codec, clip.codec);
+    EXPECT_EQ(sound.sampleRate, 48000);
+    EXPECT_EQ(sound.channels, 2);
+    ASSERT_EQ(sound.left.size(), sound.right.size());
+    const int64_t frameSamples = 48000 / Rate;
+    EXPECT_LE(std::llabs(int64_t(sound.left.size()) - clipSamples), frameSamples)
+        << sound.left.size() << " samples for a picture of " << clipSamples;
+
+    // The energy of each frame's stretch of samples; an onset is a frame
+    // far louder than the one before it.
+    std::vector<double> energy;
+    for (size_t f = 0; f + 1 < frameStarts.size(); ++f) {
+        double sum = 0.0;
+        for (int64_t i = frameStarts[f]; i < frameStarts[f + 1] && i < int64_t(sound.right.size()); ++i)
+            sum += double(sound.left[size_t(i)]) * sound.left[size_t(i)] +
+                   double(sound.right[size_t(i)]) * sound.right[size_t(i)];
+        energy.push_back(sum);
+    }
+    const double loudest = *std::max_element(energy.begin(), energy.end());
+    std::vector<size_t> onsets;
+    for (size_t f = 1; f < energy.size(); ++f)
+        if (energy[f] > 0.2 * loudest && energy[f] > 4.0 * energy[f - 1])
+            onsets.push_back(f);
+    EXPECT_EQ(onsets, launchFrames);
+}
+
+// Loudness as phones play it: a 30 s clip with either choice measures from
+// -18 to -14 LUFS integrated with a true peak at or below -1 dBTP, by
+// ffmpeg's own meter.
+TEST_P(SoundClip, ThirtySecondsMeasureAsAPhonePlaysThem)
+{
+#ifdef CARD_SANITIZED
+    // The figures are the samples' and the encoders', the same in every
+    // build; a sanitizer only makes the four long runs slow.
+    GTEST_SKIP() << "measured in the plain build";
+#endif
+    const SoundClipCase& clip = GetParam();
+    for (const char* choice : {"bursts", "tune"}) {
+        SCOPED_TRACE(choice);
+        Scratch scratch;
+        const std::string data = CardWithSound(scratch, choice);
+        const std::string path = scratch / clip.file;
+        const ProgramResult run = RenderFrom(data, {"--size", "32x18", "--fps", "30", "--seconds", "30", "--video", path});
+        ASSERT_EQ(run.status, 0) << run.err;
+        const ProgramResult meter =
+            RunProgram({CARD_FFMPEG_PATH, "-nostats", "-hide_banner", "-i", path, "-af", "ebur128=peak=true", "-f", "null", "-"});
+        ASSERT_EQ(meter.status, 0) << meter.err;
+        const std::string& text = meter.err;
+        const size_t summary = text.rfind("Summary:");
+        ASSERT_NE(summary, std::string::npos) << text;
+        const size_t integrated = text.find("I:", summary);
+        const size_t peak = text.find("Peak:", summary);
+        ASSERT_NE(integrated, std::string::npos) << text;
+        ASSERT_NE(peak, std::string::npos) << text;
+        const double lufs = std::strtod(text.c_str() + integrated + 2, nullptr);
+        const double truePeak = std::strtod(text.c_str() + peak + 5, nullptr);
+        EXPECT_GE(lufs, -18.0);
+        EXPECT_LE(lufs, -14.0);
+        EXPECT_LE(truePeak, -1.0);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Containers, SoundClip,
+                         ::testing::Values(SoundClipCase{"Mp4", "card.mp4", "aac"},
+                                           SoundClipCase{"WebM", "card.webm", "opus"}),
+                         [](const ::testing::TestParamInfo<SoundClipCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+// No sound where none is wanted: a card that chose none, or --no-sound.
+TEST(SoundClip, NoneChosenOrNoSoundAskedForLeavesTheClipSilent)
+{
+    Scratch scratch;
+    const std::string data = CardWithSound(scratch, "tune");
+    const ProgramResult asked = RenderFrom(data, {"--size", "64x36", "--fps", "30", "--seconds", "1", "--no-sound",
+                                                  "--video", scratch / "asked.mp4"});
+    ASSERT_EQ(asked.status, 0) << asked.err;
+    EXPECT_EQ(DecodeSound(scratch / "asked.mp4").problem, "no audio stream");
+    const ProgramResult plain =
+        Render({"--size", "64x36", "--fps", "30", "--seconds", "1", "--video", scratch / "plain.webm"});
+    ASSERT_EQ(plain.status, 0) << plain.err;
+    EXPECT_EQ(DecodeSound(scratch / "plain.webm").problem, "no audio stream");
+    EXPECT_EQ(Decode(scratch / "plain.webm").frames.size(), 30u);
+}
 
 // --- a stretch far into the card ----------------------------------------------
 

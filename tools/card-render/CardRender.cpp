@@ -24,7 +24,9 @@
 #include <filesystem>
 #include <string>
 #include <system_error>
+#include <vector>
 
+#include "CardSound.h"
 #include "DrivenCard.h"
 #include "FrameImage.h"
 #include "GifAnimation.h"
@@ -245,6 +247,7 @@ int main(int argc, char** argv)
         settings.height = options.height;
         settings.framesPerSecond = options.framesPerSecond;
         VideoCodecForPath(videoPath, settings.codec);
+        settings.sound = !options.noSound && ReadSoundChoice(options.dataFolder) != SoundChoice::None;
         if (!video.Prepare(options.videoPath, settings, problem))
             return Fail(1, problem);
     }
@@ -326,6 +329,7 @@ int main(int argc, char** argv)
     double firstFrameSeconds = 0.0;
     auto loopStartedAt = std::chrono::steady_clock::now();
     const int64_t firstDrawn = FirstFrameWanted(options);
+    std::vector<float> frameSound;
     for (int64_t frame = 1; frame <= lastFrame; ++frame) {
         const bool wantPng = Listed(options.frames, frame);
         const bool wantGif = WantGifFrame(options, frame);
@@ -356,6 +360,13 @@ int main(int argc, char** argv)
             if (wantGif && !animation.Add(GifImage(options, std::move(image)), gifFrameSeconds, problem))
                 return failed(problem);
         }
+        // The frame's samples, every frame, so that the clip's sound is the
+        // card's from its start whichever frame the clip starts at.
+        const int32_t frameSamples = int32_t(card.card.soundClock - card.card.sound.position);
+        frameSound.resize(size_t(2 * frameSamples));
+        RenderCardSound(card.card, frameSound.data(), frameSamples);
+        if (wantVideo && video.HasSound())
+            videoFrames.AddSound(frameSound.data(), frameSamples);
         if (wantVideo && !videoFrames.Add(problem))
             return failed(problem);
         if (!options.memoryAt.empty()) {

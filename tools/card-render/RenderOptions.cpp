@@ -165,6 +165,10 @@ bool ParseRenderOptions(int argc, const char* const* argv, RenderOptions& option
             (option == "--stats" ? options.stats : option == "--quiet" ? options.quiet : options.allowLong) = true;
             continue;
         }
+        if (option == "--no-sound") {
+            options.noSound = true;
+            continue;
+        }
         static const char* const withValue[] = {"--size", "--fps", "--data", "--frames", "--out", "--gif",
                                                 "--video", "--seconds",
                                                 "--gif-frames", "--gif-step", "--gif-size", "--frames-total",
@@ -368,6 +372,9 @@ const char* RenderUsage()
            "  --video FILE             write a video: H.264 in MP4 (yuv420p), or VP9 when\n"
            "                           FILE ends in .webm; the size must be even (odd\n"
            "                           sizes are refused, not rounded)\n"
+           "                           with the card's sound when its Sound.txt chose\n"
+           "                           some (AAC in MP4, Opus in WebM)\n"
+           "  --no-sound               a video without the card's sound\n"
            "  --seconds N              the video's length from frame 1 (default 10)\n"
            "                           (with --video, --frames A-B gives the stretch instead)\n"
            "  --long                   allow a video or GIF longer than 600 s\n"

@@ -29,6 +29,7 @@ struct RenderOptions {
     bool stats = false;
     bool allowLong = false;               // lifts the cap on a clip's length
     bool quiet = false;                   // no progress lines
+    bool noSound = false;                 // a video without the card's sound
     bool help = false;
     bool version = false;
 

@@ -13,11 +13,16 @@
 //   no look-ahead.
 // - Both: EncoderThreadsHere() threads for the encoder, BT.709 limited
 //   range (what players assume for HD).
+// - Sound: ffmpeg's own AAC encoder at 160 kb/s in MP4, libopus at
+//   128 kb/s in WebM, both bit-exact, fed whole frames of the codec's size
+//   (the last one as short as the clip leaves it) with their time stamps in
+//   samples.
 // The libraries' own log lines are kept off stderr; the last error they log
 // becomes part of the one-line reason when a step fails.
 #include "VideoEncoder.h"
 
 #include "ColourConversion.h"
+#include "Synth.h"
 
 #include <sched.h>
 #include <sys/prctl.h>
@@ -37,6 +42,7 @@ extern "C" {
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <vector>
 
 namespace {
 
@@ -109,6 +115,27 @@ bool VideoCodecForPath(const std::string& path, VideoCodec& codec)
     return false;
 }
 
+namespace {
+
+// Hands every packet the encoder has ready to the container.
+int DrainPackets(AVCodecContext* codec, AVPacket* packet, AVStream* stream, AVFormatContext* format)
+{
+    while (true) {
+        int code = avcodec_receive_packet(codec, packet);
+        if (code == AVERROR(EAGAIN) || code == AVERROR_EOF)
+            return 0;
+        if (code < 0)
+            return code;
+        av_packet_rescale_ts(packet, codec->time_base, stream->time_base);
+        packet->stream_index = stream->index;
+        code = av_interleaved_write_frame(format, packet);
+        if (code < 0)
+            return code;
+    }
+}
+
+} // namespace
+
 struct VideoEncoder::State {
     AVFormatContext* format = nullptr;
     AVCodecContext* codec = nullptr;
@@ -120,6 +147,11 @@ struct VideoEncoder::State {
     bool converted[VideoEncoder::Frames] = {};  // holds a picture not yet sent
     bool vp9 = false;
     std::string path;  // the name in messages
+    AVCodecContext* audio = nullptr;
+    AVStream* audioStream = nullptr;
+    AVFrame* audioFrame = nullptr;
+    std::vector<float> samples;  // interleaved, not yet a whole frame
+    int64_t samplesSent = 0;
 };
 
 VideoEncoder::~VideoEncoder()
@@ -135,6 +167,8 @@ void VideoEncoder::Close()
     for (AVFrame*& frame : state_->frames)
         av_frame_free(&frame);
     avcodec_free_context(&state_->codec);
+    av_frame_free(&state_->audioFrame);
+    avcodec_free_context(&state_->audio);
     if (state_->format) {
         if (state_->format->pb)
             avio_closep(&state_->format->pb);
@@ -251,6 +285,109 @@ bool VideoEncoder::Prepare(const std::string& name, const VideoSettings& setting
             return failed("no room for a frame", code);
     }
 
+    if (settings.sound)
+        return PrepareSound(problem);
+    return true;
+}
+
+bool VideoEncoder::PrepareSound(std::string& problem)
+{
+    const bool vp9 = state_->vp9;
+    auto failed = [&](const std::string& what, int code) {
+        problem = "cannot write " + state_->path + ": " + what + ": " + Reason(code);
+        Close();
+        return false;
+    };
+    const char* encoderName = vp9 ? "libopus" : "aac";
+    const AVCodec* encoder = avcodec_find_encoder_by_name(encoderName);
+    if (!encoder) {
+        problem = "cannot write " + state_->path + ": this ffmpeg has no " + encoderName + " encoder";
+        Close();
+        return false;
+    }
+    state_->audio = avcodec_alloc_context3(encoder);
+    state_->audioStream = avformat_new_stream(state_->format, nullptr);
+    state_->audioFrame = av_frame_alloc();
+    if (!state_->audio || !state_->audioStream || !state_->audioFrame)
+        return failed("the sound's encoder could not be set up", AVERROR(ENOMEM));
+    AVCodecContext* a = state_->audio;
+    a->sample_rate = SoundRate;
+    av_channel_layout_default(&a->ch_layout, 2);
+    a->sample_fmt = vp9 ? AV_SAMPLE_FMT_FLT : AV_SAMPLE_FMT_FLTP;
+    a->bit_rate = vp9 ? 128000 : 160000;
+    a->time_base = AVRational{1, SoundRate};
+    a->flags |= AV_CODEC_FLAG_BITEXACT;
+    // The bangs and the crackle are noise, which the AAC encoder would
+    // otherwise stand in for with noise of its own: peaks of several dB
+    // above the card's own, past the loudness's true-peak ceiling.
+    if (!vp9)
+        av_opt_set_int(a->priv_data, "aac_pns", 0, 0);
+    if (state_->format->oformat->flags & AVFMT_GLOBALHEADER)
+        a->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    int code = avcodec_open2(a, encoder, nullptr);
+    if (code < 0)
+        return failed(std::string("the ") + encoderName + " encoder refuses 48 kHz stereo", code);
+    code = avcodec_parameters_from_context(state_->audioStream->codecpar, a);
+    if (code < 0)
+        return failed("the sound's stream could not be described", code);
+    state_->audioStream->time_base = a->time_base;
+    return true;
+}
+
+bool VideoEncoder::SendSound(int32_t frames, std::string& problem)
+{
+    AVCodecContext* a = state_->audio;
+    AVFrame* f = state_->audioFrame;
+    av_frame_unref(f);
+    f->format = a->sample_fmt;
+    f->sample_rate = a->sample_rate;
+    f->nb_samples = frames;
+    int code = av_channel_layout_copy(&f->ch_layout, &a->ch_layout);
+    if (code >= 0)
+        code = av_frame_get_buffer(f, 0);
+    if (code >= 0) {
+        const float* in = state_->samples.data();
+        if (a->sample_fmt == AV_SAMPLE_FMT_FLT) {
+            std::memcpy(f->data[0], in, size_t(frames) * 2 * sizeof(float));
+        } else {
+            float* left = reinterpret_cast<float*>(f->data[0]);
+            float* right = reinterpret_cast<float*>(f->data[1]);
+            for (int32_t i = 0; i < frames; ++i) {
+                left[i] = in[2 * i];
+                right[i] = in[2 * i + 1];
+            }
+        }
+        f->pts = state_->samplesSent;
+        state_->samplesSent += frames;
+        state_->samples.erase(state_->samples.begin(), state_->samples.begin() + 2 * ptrdiff_t(frames));
+        code = avcodec_send_frame(a, f);
+    }
+    if (code >= 0)
+        code = DrainPackets(a, state_->packet, state_->audioStream, state_->format);
+    if (code < 0) {
+        problem = "cannot write " + state_->path + ": the sound: " + Reason(code);
+        return false;
+    }
+    return true;
+}
+
+bool VideoEncoder::HasSound() const
+{
+    return state_ && state_->audio;
+}
+
+bool VideoEncoder::EncodeSound(const float* stereo, int32_t frames, std::string& problem)
+{
+    if (!state_ || !state_->audio) {
+        problem = "the video has no sound";
+        return false;
+    }
+    ForgetLastError();
+    state_->samples.insert(state_->samples.end(), stereo, stereo + 2 * ptrdiff_t(frames));
+    const int32_t size = state_->audio->frame_size;
+    while (int64_t(state_->samples.size()) >= 2 * int64_t(size))
+        if (!SendSound(size, problem))
+            return false;
     return true;
 }
 
@@ -286,26 +423,6 @@ bool VideoEncoder::Open(const std::string& path, std::string& problem)
     return true;
 }
 
-namespace {
-
-// Hands every packet the encoder has ready to the container.
-int DrainPackets(AVCodecContext* codec, AVPacket* packet, AVStream* stream, AVFormatContext* format)
-{
-    while (true) {
-        int code = avcodec_receive_packet(codec, packet);
-        if (code == AVERROR(EAGAIN) || code == AVERROR_EOF)
-            return 0;
-        if (code < 0)
-            return code;
-        av_packet_rescale_ts(packet, codec->time_base, stream->time_base);
-        packet->stream_index = stream->index;
-        code = av_interleaved_write_frame(format, packet);
-        if (code < 0)
-            return code;
-    }
-}
-
-} // namespace
 
 bool VideoEncoder::Convert(int into, const uint8_t* top, ptrdiff_t stride, std::string& problem)
 {
@@ -369,6 +486,18 @@ bool VideoEncoder::Finish(std::string& problem)
     int code = avcodec_send_frame(state_->codec, nullptr);
     if (code >= 0)
         code = DrainPackets(state_->codec, state_->packet, state_->stream, state_->format);
+    if (code >= 0 && state_->audio) {
+        // The sound's last frame, as short as the clip's end makes it, then
+        // what the encoder still holds.
+        const int32_t left = int32_t(state_->samples.size() / 2);
+        if (left > 0 && !SendSound(left, problem)) {
+            Close();
+            return false;
+        }
+        code = avcodec_send_frame(state_->audio, nullptr);
+        if (code >= 0)
+            code = DrainPackets(state_->audio, state_->packet, state_->audioStream, state_->format);
+    }
     if (code >= 0)
         code = av_write_trailer(state_->format);
     if (code >= 0)

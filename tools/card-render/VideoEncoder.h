@@ -1,7 +1,8 @@
 // A clip of the frames as a video file that phones and messengers play:
 // H.264 in MP4 (yuv420p, BT.709), or VP9 in WebM when the name ends in
 // .webm, encoded with ffmpeg's libraries frame by frame as they come, so
-// memory does not grow with the length of the clip.
+// memory does not grow with the length of the clip. With sound, the card's
+// own samples go beside it: AAC in MP4, Opus in WebM, 48 kHz stereo.
 //
 // The encoder's threads follow the cores this process may run on (within a
 // bound); everything else is fixed, so two runs on one machine write the
@@ -19,6 +20,8 @@ struct VideoSettings {
     int32_t height = 1080;
     int32_t framesPerSecond = 60;
     VideoCodec codec = VideoCodec::H264;
+    // An audio stream of the card's samples (EncodeSound).
+    bool sound = false;
 };
 
 // The threads the encoder uses: one per core this process may run on, at
@@ -55,6 +58,11 @@ public:
     // Codes the encoder's frame number from (converted, in the clip's
     // order), and writes what the encoder has ready.
     bool Encode(int from, std::string& problem);
+    // The card's samples during the frame last coded (48 kHz stereo,
+    // interleaved), called on the thread that codes, after Encode.
+    bool EncodeSound(const float* stereo, int32_t frames, std::string& problem);
+    // Whether the video was prepared with sound (after Prepare, until the end).
+    bool HasSound() const;
     // Drains the encoder and finishes the container. The file is complete
     // only after this returned true.
     bool Finish(std::string& problem);
@@ -63,4 +71,7 @@ private:
     struct State;
     State* state_ = nullptr;
     void Close();
+    bool PrepareSound(std::string& problem);
+    // Codes the first `frames` samples held back as one frame.
+    bool SendSound(int32_t frames, std::string& problem);
 };

@@ -142,10 +142,20 @@ bool VideoPipeline::Add(std::string& problem)
     return true;
 }
 
+void VideoPipeline::AddSound(const float* stereo, int32_t frames)
+{
+    if (drawing_ < 0)
+        return;
+    // The slot is not queued yet: only this thread touches it.
+    std::vector<float>& sound = slots_[size_t(drawing_)].sound;
+    sound.assign(stereo, stereo + 2 * ptrdiff_t(frames));
+}
+
 void VideoPipeline::Read()
 {
     const uint8_t* top = pixels_.data() + rowBytes_ * size_t(height_ - 1);
     const ptrdiff_t stride = -ptrdiff_t(rowBytes_);
+    std::vector<float> sound;
     std::unique_lock<std::mutex> hold(lock_);
     while (true) {
         changed_.wait(hold, [&] { return !toRead_.empty() || closing_; });
@@ -174,11 +184,15 @@ void VideoPipeline::Read()
             ok = eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, readerContext_) == EGL_TRUE && ok;
         }
         hold.lock();
-        // The pbuffer is free again: the frame is in pixels_ now.
+        // The pbuffer is free again: the frame is in pixels_ now, and its
+        // samples here until the encoder's frame it goes into is free.
+        sound.swap(slot.sound);
+        slot.sound.clear();
         slot.free = true;
         changed_.notify_all();
         const int into = nextFrame_;
         changed_.wait(hold, [&] { return !frameTaken_[into] || failed_ || discard_; });
+        frameSound_[into].swap(sound);
         if (ok && wanted && !failed_ && !discard_) {
             hold.unlock();
             ok = encoder_->Convert(into, top, stride, problem);
@@ -214,6 +228,8 @@ void VideoPipeline::Code()
         if (!failed_ && !discard_) {
             hold.unlock();
             ok = encoder_->Encode(from, problem);
+            if (ok && encoder_->HasSound())
+                ok = encoder_->EncodeSound(frameSound_[from].data(), int32_t(frameSound_[from].size() / 2), problem);
             hold.lock();
         }
         frameTaken_[from] = false;

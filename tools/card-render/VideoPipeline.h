@@ -49,6 +49,9 @@ public:
     // is current again. Reading the colour buffer before Add (glReadPixels)
     // still reads this frame.
     bool Add(std::string& problem);
+    // The card's samples during the frame being drawn (between Begin and
+    // Add), for a video with sound: coded right after the frame.
+    void AddSound(const float* stereo, int32_t frames);
     // Every frame handed on is coded, and the encoder finished: the file is
     // complete when this returns true.
     bool Finish(std::string& problem);
@@ -61,6 +64,7 @@ private:
         EGLSurface surface = EGL_NO_SURFACE;
         void* drawn = nullptr;  // the fence after the frame's draws (a GLsync)
         bool free = true;  // neither drawn into nor waiting to be read
+        std::vector<float> sound;  // the frame's samples, interleaved
     };
 
     VideoEncoder* encoder_ = nullptr;
@@ -83,6 +87,7 @@ private:
     std::deque<int> toRead_;  // slots, oldest first
     std::deque<int> toCode_;  // the encoder's frames, oldest first
     bool frameTaken_[VideoEncoder::Frames] = {};
+    std::vector<float> frameSound_[VideoEncoder::Frames];  // each frame's samples
     int nextFrame_ = 0;       // the encoder's frame the next conversion goes into
     bool closing_ = false;    // no more slots will come
     bool converted_ = false;  // the reader is done with the last slot

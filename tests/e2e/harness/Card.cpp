@@ -270,6 +270,14 @@ static bool PrepareData(const CardProgram& program, const std::string& directory
             }
         }
     }
+    if (damage.kind == DataDamage::Added) {
+        std::ofstream file(data / damage.file, std::ios::binary | std::ios::trunc);
+        file.write(damage.contents.data(), static_cast<std::streamsize>(damage.contents.size()));
+        if (!file) {
+            *problem = "cannot write " + (data / damage.file).string();
+            return false;
+        }
+    }
     // A greeting of the test's own: its text, and a white 64 x 16 picture.
     if (!damage.greeting.empty())
         return WriteGreeting(data.string(), damage.greeting, problem);

@@ -53,7 +53,8 @@ bool MissingIsFailure();
 // program given a card folder of its own on its command line (card/ in the
 // run's folder, which then holds the pictures; started elsewhere).
 struct DataDamage {
-    enum Kind { Intact, Missing, Truncated, Replaced, NoFolder, Installed } kind = Intact;
+    // Added: `file` with `contents` beside the intact pictures (Sound.txt).
+    enum Kind { Intact, Missing, Truncated, Replaced, NoFolder, Installed, Added } kind = Intact;
     std::string file;     // e.g. "Star2.tex"
     size_t keepBytes = 0; // for Truncated
     std::string contents; // for Replaced

@@ -1,7 +1,8 @@
 // The card through the calls every program uses: started from a picture
 // folder, or from the places a shell found (every problem named, nothing
-// left uploaded on failure), frames,
-// stopped; and the optional greeting, drawn last, in its place, faded in.
+// left uploaded on failure), frames, stopped; the optional greeting, drawn
+// last, in its place, faded in; the sound the folder chooses, each bang in
+// the frame of its burst.
 #include <gtest/gtest.h>
 
 #include <GL/gl.h>
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include "Card.h"
+#include "CardSound.h"
 #include "GLFeedback.h"
 #include "Greeting.h"
 #include "CardTestContext.h"
@@ -255,6 +257,70 @@ TEST_F(CardTest, TheGreetingsTextNamesACardWithAGreetingOnly)
     ASSERT_TRUE(StartCard(card, folder.path.string(), problems)) << problems;
     EXPECT_EQ(card.greetingTitle, "");
     EXPECT_NE(card.textures.greeting, 0u);
+}
+
+// The sound a folder's Sound.txt chooses; a folder without one is silent.
+TEST_F(CardTest, TheSoundIsTheFoldersChoiceAndSilentWithoutOne)
+{
+    Folder folder;
+    EXPECT_EQ(ReadSoundChoice(folder.path.string()), SoundChoice::None);
+    struct Case {
+        const char* text;
+        SoundChoice choice;
+    } cases[] = {{"tune\n", SoundChoice::Tune}, {"bursts", SoundChoice::Bursts},
+                 {"none\n", SoundChoice::None}, {"loud\n", SoundChoice::None},
+                 {"tune\n                                                                   ", SoundChoice::None}};
+    for (const Case& c : cases) {
+        std::ofstream(folder / SoundChoiceFile) << c.text;
+        EXPECT_EQ(ReadSoundChoice(folder.path.string()), c.choice) << c.text;
+    }
+    fs::remove(folder / SoundChoiceFile);
+    fs::create_directory(folder / SoundChoiceFile);
+    EXPECT_EQ(ReadSoundChoice(folder.path.string()), SoundChoice::None) << "a folder of that name";
+
+    std::string problems;
+    ASSERT_TRUE(StartCard(card, CARD_DATA_DIR, problems)) << problems;
+    EXPECT_EQ(card.sound.choice, SoundChoice::None);
+}
+
+// Frame by frame, as a clip takes them: each burst's bang starts with the
+// first sample of the frame that launched it, and nothing sounds before.
+TEST_F(CardTest, EachBangStartsInTheFrameOfItsBurst)
+{
+    Folder folder;
+    std::ofstream(folder / SoundChoiceFile) << "bursts\n";
+    std::string problems;
+    ASSERT_TRUE(StartCard(card, folder.path.string(), problems)) << problems;
+    ASSERT_EQ(card.sound.choice, SoundChoice::Bursts);
+    StartBurstClock(card, 0);
+    std::vector<float> samples;
+    std::vector<int64_t> launches;
+    uint32_t tick = 0;
+    for (int frame = 0; frame < 120; ++frame) {
+        const uint32_t lastBurstTick = card.scene.LastBurstTick;
+        const int64_t frameStart = card.soundClock;
+        AdvanceCard(card, FirstFrameDelta, tick);
+        if (card.scene.LastBurstTick != lastBurstTick)
+            launches.push_back(frameStart);
+        const int64_t count = card.soundClock - frameStart;
+        ASSERT_EQ(count, 800);
+        samples.resize(samples.size() + size_t(2 * count));
+        RenderCardSound(card, samples.data() + 2 * frameStart, int32_t(count));
+        tick += frame % 3 == 0 ? 16 : 17;
+    }
+    ASSERT_EQ(launches.size(), 2u) << "bursts after 801 and 1602 ms";
+    int64_t firstHeard = 0;
+    while (samples[size_t(2 * firstHeard)] == 0.0f && samples[size_t(2 * firstHeard + 1)] == 0.0f)
+        ++firstHeard;
+    EXPECT_EQ(firstHeard, launches[0] + 1) << "the bang rises from its frame's first sample";
+    // The second bang: loud within its frame, though the first still crackles.
+    auto energy = [&](int64_t from) {
+        double sum = 0.0;
+        for (int64_t i = 2 * from; i < 2 * (from + 800); ++i)
+            sum += double(samples[size_t(i)]) * samples[size_t(i)];
+        return sum;
+    };
+    EXPECT_GT(energy(launches[1]), 4.0 * energy(launches[1] - 800));
 }
 
 } // namespace

@@ -1,7 +1,7 @@
 // The Linux shell's own steps in-process: what ends the card among the
 // events SDL hands over, and the window and OpenGL context it opens on a
 // private Xvfb (what the screen shows of them, and the kind of context the
-// card draws with).
+// card draws with); the card's sound on SDL's audio.
 #include <gtest/gtest.h>
 
 #include <GL/gl.h>
@@ -190,6 +190,50 @@ TEST_F(Sdl2Shell, TheContextIsCurrentDoubleBufferedRgbWithoutDepthAndDrawsImmedi
 
     CloseCardWindow(shell_);
     EXPECT_EQ(SDL_GL_GetCurrentContext(), nullptr);
+}
+
+// The card's sound on SDL's audio: a device only for a card that chose
+// sound and only where SDL has one; M switches it off and on; stopping
+// closes it. No device is a silent card with nothing said.
+TEST_F(Sdl2Shell, TheSoundHasADeviceOnlyWhereThereIsOneAndMSwitchesIt)
+{
+    struct Case {
+        const char* driver;
+        SoundChoice choice;
+        bool opened;
+    } cases[] = {
+        {"dummy", SoundChoice::Tune, true},
+        {"dummy", SoundChoice::None, false},
+        {"no-such-driver", SoundChoice::Bursts, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.driver);
+        setenv("SDL_AUDIODRIVER", c.driver, 1);
+        ShellState shell;
+        StartSynth(shell.card.sound, c.choice);
+        StartCardSound(shell);
+        EXPECT_EQ(shell.audioDevice != 0, c.opened);
+        EXPECT_EQ(shell.card.soundOnDevice, c.opened);
+        if (c.opened) {
+            SDL_Event m{};
+            m.type = SDL_KEYDOWN;
+            m.key.keysym.sym = SDLK_m;
+            for (bool heard : {false, true}) {
+                ASSERT_EQ(SDL_PushEvent(&m), 1) << SDL_GetError();
+                EXPECT_FALSE(EndAsked(shell));
+                EXPECT_EQ(shell.card.sound.heard, heard);
+            }
+            // A frame's burst reaches the device's synthesiser.
+            shell.card.pendingBurst = BurstSound{};
+            shell.card.burstPending = true;
+            PassSoundEvents(shell);
+            EXPECT_FALSE(shell.card.burstPending);
+            EXPECT_TRUE(shell.card.sound.bursts[0].active);
+        }
+        StopCardSound(shell);
+        EXPECT_EQ(shell.audioDevice, 0u);
+    }
+    unsetenv("SDL_AUDIODRIVER");
 }
 
 } // namespace
