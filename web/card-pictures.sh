@@ -6,27 +6,55 @@
 # in as one more picture, and the text of Greeting.txt becomes the page's
 # title. The page names the picture files it takes; each goes in as base64
 # with its POSIX cksum, by which the page checks it has come through whole.
-# Needs only bash and coreutils: no compiler.
+# Needs only bash, coreutils, grep, sed and awk: no compiler.
 #
 # card-pictures.sh --check FOLDER
-# Only checks FOLDER's pictures (those of the card's table), as the page
-# will read them.
+# Only checks FOLDER's pictures (those of the card's table, and the greeting
+# with its text when there is one), as the page will read them.
 #
 # Every picture is checked as the card reads it (its 4-byte header, its
 # size) before anything is written; a PNG or JPEG copied in a picture's
-# place is named as such. OUT is written next to itself first and renamed
-# into place, so it is either the old file or the whole new one; a folder,
-# a device or a read-only file named as OUT is refused and left alone.
+# place is named as such, and a picture wider or taller than phones can
+# show (4096) is refused. Greeting.txt is taken only as a regular file of
+# its own (never through a link, which could bring any file into the card),
+# of at most 8192 bytes of UTF-8 text with no control character but line
+# breaks; the bidirectional overrides and isolates are left out of the
+# title (the picture ignores them, and the title would read reversed). OUT
+# is written next to itself first and renamed into place, so it is either
+# the old file or the whole new one; a folder, a device or a read-only file
+# named as OUT is refused and left alone. A signal ends the run at once.
 set -euo pipefail
 
 usage="usage: $0 PAGE FOLDER OUT   or   $0 --check FOLDER"
-largest=16384
+# The largest side of a picture the card sent is to show: what today's
+# phones hold (desktop browsers hold 8192 or more).
+largest=4096
+# The longest Greeting.txt taken, in bytes.
+greeting_text_limit=8192
 
 # The pictures every card has, from the card's table beside this script.
 table_pictures() {
   local table
   table="$(dirname -- "${BASH_SOURCE[0]}")/../card/pictures.txt"
   [ -f "$table" ] && sed -n 's/^\([A-Za-z0-9_.-][A-Za-z0-9_.-]*\)  *RGBA*  *[a-z0-9][a-z0-9]*  *required .*/\1/p' "$table" | tr '\n' ' '
+}
+
+# file_kind FILE: what a name that is not a regular file is, in words.
+file_kind() {
+  local file=$1
+  if [ -L "$file" ] && [ ! -e "$file" ]; then
+    printf 'a link to %s, which does not exist' "$(readlink -- "$file")"
+  elif [ -d "$file" ]; then
+    echo "a folder"
+  elif [ -p "$file" ]; then
+    echo "a named pipe"
+  elif [ -S "$file" ]; then
+    echo "a socket"
+  elif [ -b "$file" ] || [ -c "$file" ]; then
+    echo "a device"
+  else
+    echo "not a file"
+  fi
 }
 
 # check_picture FILE BYTES-PER-TEXEL: nothing when the card would load it,
@@ -38,7 +66,7 @@ check_picture() {
     return
   fi
   if [ ! -f "$file" ]; then
-    echo "$file is not a regular file."
+    echo "$file is not a regular file: it is $(file_kind "$file")."
     return
   fi
   if [ ! -r "$file" ]; then
@@ -67,7 +95,46 @@ check_picture() {
   elif [ "$size" -lt "$needed" ]; then
     echo "$file is $size bytes but a $width x $height picture needs $needed."
   elif [ "$width" -gt "$largest" ] || [ "$height" -gt "$largest" ]; then
-    echo "$file: the picture is $width x $height, larger than the $largest x $largest the card can show."
+    echo "$file: the picture is $width x $height, larger than the $largest x $largest that OpenGL can hold on phones."
+  fi
+}
+
+# check_greeting_text FILE: nothing when FILE may be the greeting's text,
+# otherwise one sentence on standard output. Nothing past the limit is read.
+check_greeting_text() {
+  local file=$1 size
+  if [ -L "$file" ]; then
+    echo "$file is a link; the greeting's text is taken only from a file of its own, never through a link."
+    return
+  fi
+  if [ ! -f "$file" ]; then
+    echo "$file is not a regular file: it is $(file_kind "$file")."
+    return
+  fi
+  if [ ! -r "$file" ]; then
+    echo "$file cannot be read."
+    return
+  fi
+  size=$(stat -c %s -- "$file")
+  if [ "$size" -gt "$greeting_text_limit" ]; then
+    echo "$file is $size bytes, more than the $greeting_text_limit bytes a greeting's text may have."
+  elif head -c "$greeting_text_limit" -- "$file" | LC_ALL=C.UTF-8 grep -qaxv '.*'; then
+    echo "$file is not UTF-8 text: save it as UTF-8."
+  elif head -c "$greeting_text_limit" -- "$file" |
+       LC_ALL=C.UTF-8 grep -qaP '[\x00-\x09\x0b\x0c\x0e-\x1f\x7f\x{80}-\x{9f}]|\r(?!$)'; then
+    echo "$file holds a control character (a tab, say); a greeting's text has none but line breaks."
+  fi
+}
+
+# The greeting's files in FOLDER, when it has them, checked as the pictures
+# are; one sentence for the first problem.
+check_greeting() {
+  local folder=$1
+  if [ -e "$folder/Greeting.texa" ] || [ -L "$folder/Greeting.texa" ]; then
+    check_picture "$folder/Greeting.texa" 4
+  fi
+  if [ -e "$folder/Greeting.txt" ] || [ -L "$folder/Greeting.txt" ]; then
+    check_greeting_text "$folder/Greeting.txt"
   fi
 }
 
@@ -82,6 +149,11 @@ check_folder() {
       problems=1
     fi
   done
+  said=$(check_greeting "$folder")
+  if [ -n "$said" ]; then
+    printf '%s\n' "$said" >&2
+    problems=1
+  fi
   return "$problems"
 }
 
@@ -140,25 +212,19 @@ case $out in
   *) where=. ;;
 esac
 
-# The greeting, which a card may have, checked as the other pictures are.
-if [ -e "$folder/Greeting.texa" ] || [ -L "$folder/Greeting.texa" ]; then
-  said=$(check_picture "$folder/Greeting.texa" 4)
-  if [ -n "$said" ]; then
-    printf '%s\n' "$said" >&2
-    exit 1
-  fi
-  pictures+=(Greeting.texa)
-fi
+# The greeting, which a card may have, was checked with the pictures.
+[ -e "$folder/Greeting.texa" ] && pictures+=(Greeting.texa)
 # Its text as the title: the lines joined by " · " (empty lines left out),
-# HTML-escaped, since it is whatever the sender typed.
+# without the bidirectional overrides and isolates, HTML-escaped, since it
+# is whatever the sender typed. A text of nothing but blanks is no title.
 title=""
 if [ -f "$folder/Greeting.txt" ]; then
-  while IFS= read -r line || [ -n "$line" ]; do
-    line=${line%$'\r'}
-    [ -n "$line" ] && title+="${title:+ · }$line"
-  done < "$folder/Greeting.txt"
-  title=$(printf '%s' "$title" | sed -e 's/&/\&amp;/g' -e 's/</\&lt;/g' -e 's/>/\&gt;/g' \
-                                     -e 's/"/\&quot;/g' -e "s/'/\\&#39;/g")
+  bidi=$(printf '\342\200[\252-\256]\\|\342\201[\246-\251]')
+  title=$(head -c "$greeting_text_limit" -- "$folder/Greeting.txt" | LC_ALL=C sed -e 's/\r$//' -e "s/$bidi//g" |
+          LC_ALL=C awk 'length($0) > 0 { title = title (title == "" ? "" : " · ") $0 }
+                       /[^ ]/ { words = 1 }
+                       END { if (words) printf "%s", title }' |
+          LC_ALL=C sed -e 's/&/\&amp;/g' -e 's/</\&lt;/g' -e 's/>/\&gt;/g' -e 's/"/\&quot;/g' -e "s/'/\\&#39;/g")
 fi
 # The page's first <title> line, with the greeting's text when there is one.
 head_with_title() {
@@ -176,8 +242,11 @@ head_with_title() {
 
 # Written next to OUT first, so that OUT is either the old file or the whole
 # new one, never a part.
+# The page is written by a child that is waited for, so that a signal ends
+# it and the run at once rather than after it.
 tmp=$(mktemp "$where/.card-pictures.XXXXXX")
-trap 'rm -f -- "$tmp"' EXIT
+writer=""
+trap '[ -z "$writer" ] || kill "$writer" 2>/dev/null; rm -f -- "$tmp"' EXIT
 trap 'exit 143' TERM
 trap 'exit 130' INT
 trap 'exit 129' HUP
@@ -192,7 +261,10 @@ trap 'exit 129' HUP
     printf '</script>\n'
   done
   sed -n "/^${end}\$/,\$p" -- "$page"
-} > "$tmp"
+} > "$tmp" &
+writer=$!
+wait "$writer"
+writer=""
 chmod "$mode" -- "$tmp"
 mv -f -- "$tmp" "$out"
 trap - EXIT

@@ -60,6 +60,78 @@ run "$work/kept.html"
 [ "$(cat "$work/kept.html")" = mine ] || fail "the read-only file was changed"
 no_temporary "$work"
 
+echo "--- Greeting.txt: only a regular file of UTF-8 text, bounded, without control characters"
+# Each case: how Greeting.txt is made @ what the refusal says ("" when taken).
+secret=$work/secret; echo "PRIVATE KEY" > "$secret"
+for case in "link@ln -s '$secret' G@is a link" "folder@mkdir G@it is a folder" "pipe@mkfifo G@it is a named pipe" \
+            "too long@head -c 8193 /dev/zero | tr '\\0' a > G@more than the 8192 bytes" \
+            "not UTF-8@printf 'caf\\xe9' > G@is not UTF-8 text" "a tab@printf 'a\\tb' > G@holds a control character" \
+            "NUL@printf 'a\\0b' > G@holds a control character" "C1 control@printf 'a\\xc2\\x85b' > G@holds a control character" \
+            "lone CR@printf 'a\\rb' > G@holds a control character" "CRLF lines@printf 'Hi\\r\\nyou\\r\\n' > G@" \
+            "8192 bytes@head -c 8192 /dev/zero | tr '\\0' a > G@"; do
+  IFS='@' read -r what make words <<<"$case"
+  rm -rf "$work/greet"; cp -r "$work/card/Data" "$work/greet"; rm -f "$work/out.html"
+  (cd "$work/greet" && eval "${make//G/Greeting.txt}")
+  run "$work/out.html" "" "$work/greet"
+  if [ -n "$words" ]; then
+    [ "$status" -ne 0 ] && grep -qF "Greeting.txt" <<<"$said" && grep -qF -- "$words" <<<"$said" ||
+      fail "$what: $said"
+    [ "$(wc -l <<<"$said")" -eq 1 ] || fail "$what: more than one sentence: $said"
+    [ ! -e "$work/out.html" ] || fail "$what: a page was written"
+    bash "$script" --check "$work/greet" 2>/dev/null && fail "$what: --check took it"
+  else
+    [ "$status" -eq 0 ] || fail "$what: refused: $said"
+  fi
+done
+! grep -rqF "PRIVATE KEY" "$work"/*.html || fail "the linked file got into a page"
+
+echo "--- the title: overrides and isolates dropped, blank lines left out, a blank text no title"
+printf 'Hi \xe2\x80\xaeAnna\xe2\x80\xac \xe2\x81\xa7&\xe2\x81\xa9 you\n\n  \r\nBen\n' > "$work/card/Data/Greeting.txt"
+run "$work/title.html"
+grep -qxF '<title>Hi Anna &amp; you ·    · Ben</title>' "$work/title.html" || fail "title: $(grep '<title>' "$work/title.html")"
+printf ' \n\n  \n' > "$work/card/Data/Greeting.txt"
+run "$work/blank.html"
+grep -qxF '<title>Happy New Year, Tarmoven!!! :)</title>' "$work/blank.html" || fail "a blank greeting made a title"
+rm "$work/card/Data/Greeting.txt"
+
+echo "--- pictures wider or taller than phones show"
+for size in "4097 1" "1 4097" "4096 1"; do
+  read -r width height <<<"$size"
+  rm -rf "$work/big"; cp -r "$work/card/Data" "$work/big"; rm -f "$work/out.html"
+  printf "$(printf '\\x%02x\\x%02x\\x%02x\\x%02x' $((width & 255)) $((width >> 8)) $((height & 255)) $((height >> 8)))" \
+    > "$work/big/Star1.tex"
+  head -c $((width * height * 3)) /dev/zero >> "$work/big/Star1.tex"
+  run "$work/out.html" "" "$work/big"
+  if [ "$width" -gt 4096 ] || [ "$height" -gt 4096 ]; then
+    [ "$status" -ne 0 ] && grep -qF "Star1.tex: the picture is $width x $height, larger than the 4096 x 4096 that OpenGL can hold on phones." <<<"$said" ||
+      fail "$size: $said"
+  else
+    [ "$status" -eq 0 ] || fail "$size: refused: $said"
+  fi
+done
+
+echo "--- a signal ends a long run at once"
+rm -rf "$work/large"; cp -r "$work/card/Data" "$work/large"
+printf '\x00\x10\x00\x10' > "$work/large/Pumaro.texa"; head -c $((4096 * 4096 * 4)) /dev/zero >> "$work/large/Pumaro.texa"
+printf '\x00\x10\x00\x10' > "$work/large/Star3.tex"; head -c $((4096 * 4096 * 3)) /dev/zero >> "$work/large/Star3.tex"
+mkdir "$work/signal"
+whole_start=$(date +%s%N)
+bash "$script" "$page" "$work/large" "$work/signal/whole.html" || fail "the large card was refused"
+whole=$(( ($(date +%s%N) - whole_start) / 1000000 ))
+bash "$script" "$page" "$work/large" "$work/signal/cut.html" &
+pid=$!
+for _ in $(seq 200); do ls -A "$work/signal" | grep -q '^\.card-pictures' && break; sleep 0.01; done
+signalled=$(date +%s%N)
+kill -TERM "$pid"
+wait "$pid"; status=$?
+took=$(( ($(date +%s%N) - signalled) / 1000000 ))
+[ "$status" -eq 143 ] || fail "status $status after SIGTERM, not 143"
+[ "$took" -lt $((whole / 2)) ] || fail "SIGTERM took $took ms to end a run that takes $whole ms in all"
+[ ! -e "$work/signal/cut.html" ] || fail "a page was written"
+sleep 0.2
+no_temporary "$work/signal"
+rm -rf "$work/large" "$work/signal"
+
 echo
 echo "$failures failed"
 [ "$failures" -eq 0 ]

@@ -111,6 +111,69 @@ for bad in "cut Star2.tex|Star2.tex" "a JPEG in Pumaro.texa|Pumaro.texa is a JPE
   [ "$what" != "a JPEG in Pumaro.texa" ] || grep -qF "card-tex from-png" <<<"$said" || fail "no advice to convert it"
 done
 
+# One packed card, then one bad file after another in its folder, each put
+# back after: every refusal names the file and says what is wrong with it.
+case_start "files the card must not take"
+card=$work/cards/card
+fresh_card "$card" && pack "$card"
+[ "$status" -eq 0 ] || fail "the first pack failed: $said"
+cp "$(zip_name "$card")" "$work/old.zip"; cp "$card/newyear-card.html" "$work/old.html"
+cp -r "$card/Data" "$work/data"
+echo "PRIVATE KEY" > "$work/secret"
+# side WIDTH HEIGHT TEXEL: a picture of zero texels of that size.
+side() { printf "$(printf '\\x%02x\\x%02x\\x%02x\\x%02x' $(($1 & 255)) $(($1 >> 8)) $(($2 & 255)) $(($2 >> 8)))"; head -c $(($1 * $2 * $3)) /dev/zero; }
+for bad in "Greeting.txt a link to a private file@Greeting.txt is a link" \
+           "Greeting.txt not UTF-8@Greeting.txt is not UTF-8 text" \
+           "Star1.tex a dangling link@Star1.tex is not a regular file: it is a link to nowhere, which does not exist" \
+           "Greeting.texa a folder@Greeting.texa is not a regular file: it is a folder" \
+           "Greeting.texa a named pipe@Greeting.texa is not a regular file: it is a named pipe" \
+           "Greeting.texa 16384 x 2@Greeting.texa: the picture is 16384 x 2, larger than the 4096 x 4096 that OpenGL can hold on phones" \
+           "Star1.tex 16384 x 16@Star1.tex: the picture is 16384 x 16, larger than the 4096 x 4096 that OpenGL can hold on phones"; do
+  what=${bad%%@*} words=${bad#*@}
+  echo "    $what"
+  data=$card/Data
+  case $what in
+    *private*) ln -s "$work/secret" "$data/Greeting.txt" ;;
+    *UTF-8*) printf 'caf\xe9\n' > "$data/Greeting.txt" ;;
+    *dangling*) rm "$data/Star1.tex" && ln -s nowhere "$data/Star1.tex" ;;
+    *folder*) mkdir "$data/Greeting.texa" ;;
+    *pipe*) mkfifo "$data/Greeting.texa" ;;
+    Greeting.texa*16384*) side 16384 2 4 > "$data/Greeting.texa" ;;
+    Star1.tex*16384*) side 16384 16 3 > "$data/Star1.tex" ;;
+  esac
+  pack "$card"
+  refused "$card" "$words"
+  grep -qF "could not copy" <<<"$said" && fail "$what: only 'could not copy' is said"
+  cmp -s "$work/old.zip" "$(zip_name "$card")" || fail "$what: the old zip was changed"
+  cmp -s "$work/old.html" "$card/newyear-card.html" || fail "$what: the old page was changed"
+  rm -rf "$data" && cp -r "$work/data" "$data"
+done
+! grep -qF "PRIVATE KEY" "$card/newyear-card.html" || fail "the linked file got into the page"
+
+case_start "a read-only card folder: said to be read-only, not short of room"
+card=$work/cards/card
+if [ "$(id -u)" -eq 0 ]; then
+  if unshare -m true 2>/dev/null; then
+    mkdir "$card"
+    said=$(unshare -m bash -c '
+      mount -t tmpfs -o size=4m tmpfs "$1" && "$2/tools/card-tex" new "$1" >/dev/null &&
+        mount -o remount,ro "$1" || exit 99
+      timeout 300 "$3/scripts/pack" "$1" 2>&1' _ "$card" "$native" "$root"); status=$?
+    [ "$status" -ne 99 ] || fail "the read-only folder could not be set up"
+    refused "$card" "is read-only"
+  elif [ "${CI:-}" = true ]; then
+    fail "no private mount can be made here (root and unshare are needed)"
+  else
+    echo "  skipped: needs unshare as root"
+  fi
+else
+  fresh_card "$card" && chmod 555 "$card"
+  pack "$card"
+  chmod 755 "$card"
+  refused "$card" "is read-only"
+fi
+! grep -qF "Make room" <<<"$said" || fail "it says to make room: $said"
+
 case_start "a nearly full disk: nothing changes, and the message says how much is needed"
 if [ "$(id -u)" -eq 0 ] && unshare -m true 2>/dev/null; then
   disk=$work/cards/disk

@@ -859,11 +859,81 @@ TEST(Progress, OffATerminalOneLineAtTheStartAndOneAtTheEnd)
 TEST(Progress, AGifRunReportsTheClipsFramesOnceThoughItDrawsThemTwice)
 {
     Scratch scratch;
-    const ProgramResult run = RunProgram({CardRender, "--data", DataFolder, "--size", "64x64", "--gif",
-                                          scratch / "card.gif", "--gif-frames", "1-12", "--gif-step", "3"});
+    const std::vector<std::string> arguments = {CardRender, "--data", DataFolder, "--size", "64x64", "--gif",
+                                                scratch / "card.gif", "--gif-frames", "1-12", "--gif-step", "3"};
+    const ProgramResult run = RunProgram(arguments);
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_NE(run.err.find("2 passes"), std::string::npos) << run.err;
     EXPECT_NE(run.err.find("\ncard-render: done: 12 frames in "), std::string::npos) << run.err;
+    // On a terminal each pass counts to the run's 12 frames, not to 24.
+    const std::string text = RunOnTerminal(arguments);
+    EXPECT_NE(text.find("\rcard-render: pass 2 of 2: 12/12 frames, "), std::string::npos) << text;
+    EXPECT_EQ(text.find("/24 frames"), std::string::npos) << text;
+}
+
+// A frame far into the card: refused beyond a day of card time, in one
+// line; short of it, the run says how long reaching it will take, once.
+TEST(FarIntoTheCard, BeyondADayOfCardTimeIsRefusedInOneLine)
+{
+    Scratch scratch;
+    for (const std::vector<std::string>& far : {std::vector<std::string>{"--frames", "5184001"},
+                                                 {"--fps", "1", "--frames", "86401"},
+                                                 {"--frames-total", "3999999999", "--frames", "1"}}) {
+        std::vector<std::string> arguments = {"--size", "64x64", "--out", scratch / "frames"};
+        arguments.insert(arguments.end(), far.begin(), far.end());
+        const ProgramResult run = Render(arguments);
+        EXPECT_EQ(run.status, 2) << run.err;
+        EXPECT_NE(run.err.find("more than a day of card time into the card"), std::string::npos) << run.err;
+        EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+    }
+    EXPECT_TRUE(scratch.Names().empty());
+    // The last frame of the day is drawn.
+    const ProgramResult last = Render({"--size", "64x64", "--fps", "1", "--frames", "86400", "--out", scratch / "frames"});
+    EXPECT_EQ(last.status, 0) << last.err;
+    EXPECT_TRUE(fs::exists(scratch.path / "frames" / "frame-086400.png"));
+}
+
+TEST(FarIntoTheCard, SaysOnceHowLongReachingTheFrameTakes)
+{
+#ifdef CARD_SANITIZED
+    GTEST_SKIP() << "only words: the frames before it are not worth running under a sanitizer";
+#endif
+    Scratch scratch;
+    const ProgramResult run = RunProgram({CardRender, "--data", DataFolder, "--size", "64x64", "--frames", "400000",
+                                          "--out", scratch.path.string()});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::string said = "card-render: frame 400000 is far into the card: the 399999 frames before it are run "
+                             "first, about ";
+    const size_t at = run.err.find(said);
+    EXPECT_NE(at, std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find(said, at + 1), std::string::npos) << run.err;
+    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 3) << run.err;
+}
+
+// Under an address-space limit too small for the software OpenGL, the run
+// says what it needs instead of crashing inside the driver.
+TEST(AddressSpace, TooSmallALimitIsRefusedWithWhatItNeeds)
+{
+#ifdef CARD_SANITIZED
+    GTEST_SKIP() << "a sanitizer's shadow memory does not start under a small address-space limit";
+#endif
+    Scratch scratch;
+    Scratch logs;
+    const pid_t child = Start({CardRender, "--data", DataFolder, "--quiet", "--size", "64x64", "--frames", "1",
+                               "--out", scratch.path.string()},
+                              logs / "err", [] {
+                                  const struct rlimit limit = {1024000 * 1024, 1024000 * 1024};
+                                  setrlimit(RLIMIT_AS, &limit);
+                                  setenv("LP_NUM_THREADS", "8", 1);
+                              });
+    const Ended ended = Wait(child);
+    const std::string err = Bytes(logs / "err");
+    EXPECT_EQ(ended.signal, 0) << err;
+    EXPECT_EQ(ended.status, 1) << err;
+    EXPECT_EQ(err, "card-render: the address space is limited to 1000 MB (ulimit -v), and drawing this at 64x64 "
+                   "needs about 1580 MB (the software OpenGL takes about 160 MB for each of its 8 threads): raise "
+                   "the limit (ulimit -v 1617920) or give fewer threads with LP_NUM_THREADS\n");
+    EXPECT_TRUE(scratch.Names().empty());
 }
 
 TEST(Progress, QuietSaysNothingOnATerminalOrOffIt)
@@ -890,16 +960,19 @@ void PrintTo(const InterruptCase& c, std::ostream* out) { *out << c.name; }
 class InterruptedRun : public ::testing::TestWithParam<InterruptCase> {};
 
 // A long run is ended by a signal while its file is being written: the
-// earlier file under the name is untouched, and the temporary is gone (after
-// SIGKILL, which nothing can catch, only the clearly named temporary stays).
+// earlier file under the name is untouched, the temporary is gone and one
+// line says so, even under --quiet (after SIGKILL, which nothing can catch,
+// only the clearly named temporary stays).
 TEST_P(InterruptedRun, LeavesTheEarlierFileAsItWas)
 {
     const InterruptCase& c = GetParam();
     Scratch scratch;
+    Scratch logs;
     const std::string target = scratch / c.file;
     std::ofstream(target) << "the earlier file";
     const pid_t child =
-        Start(WithTarget({CardRender, "--data", DataFolder, "--quiet", "--size", "64x64", "--long"}, c.what, target));
+        Start(WithTarget({CardRender, "--data", DataFolder, "--quiet", "--size", "64x64", "--long"}, c.what, target),
+              logs / "err");
     ASSERT_GT(child, 0);
 
     // Wait until the temporary is there, then a little longer, so the
@@ -918,6 +991,10 @@ TEST_P(InterruptedRun, LeavesTheEarlierFileAsItWas)
     EXPECT_EQ(ended.signal, c.signal);
 
     EXPECT_EQ(Bytes(target), "the earlier file");
+    EXPECT_EQ(Bytes(logs / "err"),
+              c.signal == SIGKILL ? ""
+                                  : "card-render: interrupted; nothing was written (a file of the same name is as "
+                                    "it was)\n");
     std::vector<std::string> names = scratch.Names();
     if (c.signal == SIGKILL) {
         ASSERT_EQ(names.size(), 2u);
@@ -930,16 +1007,17 @@ TEST_P(InterruptedRun, LeavesTheEarlierFileAsItWas)
 
 INSTANTIATE_TEST_SUITE_P(
     Signals, InterruptedRun,
-    ::testing::Values(InterruptCase{"Mp4BySigint", SIGINT, "card.mp4", {"--video", "@", "--seconds", "100000"}},
-                      InterruptCase{"Mp4BySigterm", SIGTERM, "card.mp4", {"--video", "@", "--seconds", "100000"}},
-                      InterruptCase{"WebMBySigterm", SIGTERM, "card.webm", {"--video", "@", "--seconds", "100000"}},
-                      InterruptCase{"Mp4BySigkill", SIGKILL, "card.mp4", {"--video", "@", "--seconds", "100000"}},
+    ::testing::Values(InterruptCase{"Mp4BySigint", SIGINT, "card.mp4", {"--video", "@", "--seconds", "80000"}},
+                      InterruptCase{"Mp4BySigterm", SIGTERM, "card.mp4", {"--video", "@", "--seconds", "80000"}},
+                      InterruptCase{"WebMBySigterm", SIGTERM, "card.webm", {"--video", "@", "--seconds", "80000"}},
+                      InterruptCase{"Mp4BySighup", SIGHUP, "card.mp4", {"--video", "@", "--seconds", "80000"}},
+                      InterruptCase{"Mp4BySigkill", SIGKILL, "card.mp4", {"--video", "@", "--seconds", "80000"}},
                       // The animation's file is open through the whole second
                       // pass, which runs on for the frames asked of it.
                       InterruptCase{"GifBySigint", SIGINT, "card.gif",
-                                    {"--gif", "@", "--gif-frames", "1-30", "--frames-total", "10000000"}},
+                                    {"--gif", "@", "--gif-frames", "1-30", "--frames-total", "5000000"}},
                       InterruptCase{"GifBySigterm", SIGTERM, "card.gif",
-                                    {"--gif", "@", "--gif-frames", "1-30", "--frames-total", "10000000"}}),
+                                    {"--gif", "@", "--gif-frames", "1-30", "--frames-total", "5000000"}}),
     [](const ::testing::TestParamInfo<InterruptCase>& info) { return std::string(info.param.name); });
 
 // --- refusals ----------------------------------------------------------------

@@ -488,12 +488,79 @@ describe('a damaged or cut page', () => {
     ['a base64 character of a picture changed', changeAt(pictureText('Star2.tex') + 500)],
     ['a base64 character of a picture missing', dropAt(pictureText('Pumaro.texa') + 1000)],
     ['a character of the program changed', changeAt(wasm + 20000)],
-    ['cut in its head', cutAt(whole.indexOf('<style>') + 100)],
+    ['cut in its head', cutAt(whole.indexOf('<style') + 100)],
     ['cut among the pictures', cutAt(pictureText('Star3.tex') + 3000)],
     ['cut inside the program', cutAt(Math.round((program + programEnd) / 2))],
     ['cut right after the program', cutAt(programEnd + '</script>\n'.length)],
     ['cut inside its last script', cutAt(whole.length - 1500)],
   ];
+  // A few hundred changed and missing bytes and cuts at fresh positions in
+  // every run, spread over the whole page after its first kilobyte: half of
+  // them in the page's own parts (head, style sheet, what it shows, its
+  // script), a quarter on the tags around the pictures and the program, a
+  // quarter anywhere. None may leave a page that neither plays nor says it
+  // is damaged. The pages are opened in parallel tabs of the one browser.
+  test('bytes changed, missing or cut anywhere after the first kilobyte: the page plays or says it is damaged',
+    async () => {
+      const seed = Date.now() >>> 0;
+      let state = seed;
+      const random = (n) => {
+        state = (Math.imul(state, 1664525) + 1013904223) >>> 0;
+        return Math.floor((state / 4294967296) * n);
+      };
+      const firstPicture = whole.indexOf('<script type="application/octet-stream"');
+      const own = [[1024, firstPicture], [programEnd, whole.length]];
+      const tags = [];
+      for (let at = whole.indexOf('<script', firstPicture); at !== -1 && at < programEnd + 1; at = whole.indexOf('<script', at + 1)) {
+        tags.push([at, whole.indexOf('>', at) + 1]);
+        const close = whole.indexOf('</script>', at);
+        tags.push([close - 2, close + '</script>'.length + 1]);
+      }
+      const inRanges = (ranges) => {
+        const [from, to] = ranges[random(ranges.length)];
+        return from + random(to - from);
+      };
+      const Replacements = 'Aa0 <>"=/\n;)(-!.x';
+      const damages = [];
+      for (let i = 0; i < 240; ++i) {
+        const at = i % 4 < 2 ? inRanges(own) : i % 4 === 2 ? inRanges(tags) : 1024 + random(whole.length - 1024);
+        const kind = ['changed', 'changed', 'missing', 'cut'][random(4)];
+        let by = Replacements[random(Replacements.length)];
+        if (by === whole[at]) by = by === 'A' ? 'B' : 'A';
+        damages.push({ at, kind, by });
+      }
+      const damaged = ({ at, kind, by }) =>
+        kind === 'cut' ? whole.slice(0, at) : whole.slice(0, at) + (kind === 'changed' ? by : '') + whole.slice(at + 1);
+      const folder = b.scratchFolder();
+      const silent = [];
+      const open = async (damage, n) => {
+        const file = path.join(folder, `card-${n}.html`);
+        fs.writeFileSync(file, damaged(damage), 'latin1');
+        const page = await b.openPage(browser, b.fileUrl(file), { width: 160, height: 90 });
+        try {
+          await b.waitInPage(page, () => {
+            const canvas = document.querySelector('canvas.card');
+            return document.getElementById('damaged') !== null ||
+              (canvas !== null && getComputedStyle(canvas).cursor === 'none');
+          }, undefined, 30000);
+        } catch (error) {
+          silent.push(`${damage.kind} at ${damage.at}${damage.kind === 'changed' ? ` (to ${JSON.stringify(damage.by)})` : ''}` +
+            `: ${JSON.stringify(whole.slice(Math.max(0, damage.at - 30), damage.at + 30))}`);
+        }
+        await page.close();
+        fs.rmSync(file);
+      };
+      let next = 0;
+      await Promise.all(Array.from({ length: 6 }, async () => {
+        while (next < damages.length) {
+          const n = next++;
+          await open(damages[n], n);
+        }
+      }));
+      fs.rmSync(folder, { recursive: true });
+      assert.deepEqual(silent, [], `seed ${seed}: pages that neither play nor say they are damaged`);
+    });
+
   for (const [name, damage] of Damages) {
     test(`${name}: a readable message that the card file is damaged`, async () => {
       const file = path.join(b.scratchFolder(), 'card.html');

@@ -12,6 +12,7 @@
 // writes the file together with everything else.
 #include <GL/gl.h>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -20,6 +21,7 @@
 #include <chrono>
 #include <cinttypes>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -197,6 +199,34 @@ int64_t FirstFrameWanted(const RenderOptions& options)
     return first > options.LastFrame() ? 1 : first;
 }
 
+// Whether the address space the run may take (ulimit -v) holds what the
+// drawing needs: Mesa's software OpenGL reserves about 160 MB for each of
+// its threads (one a core, or LP_NUM_THREADS) beside about 300 MB of its
+// own, and a video's encoder about 100 MB and 200 bytes a pixel more, as
+// measured. Under a smaller limit the driver crashes while making its
+// context, with no word.
+bool CheckAddressSpace(const RenderOptions& options, std::string& problem)
+{
+    struct rlimit limit;
+    if (getrlimit(RLIMIT_AS, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
+        return true;
+    int64_t threads = std::min<int64_t>(std::max<long>(sysconf(_SC_NPROCESSORS_ONLN), 1), 32);
+    if (const char* chosen = std::getenv("LP_NUM_THREADS"))
+        threads = std::clamp<int64_t>(std::atoll(chosen), 0, 32);
+    const int64_t mega = 1024 * 1024;
+    int64_t needed = 300 * mega + std::max<int64_t>(threads, 1) * 160 * mega;
+    if (!options.videoPath.empty())
+        needed += 100 * mega + int64_t(options.width) * options.height * 200;
+    if (int64_t(limit.rlim_cur) >= needed)
+        return true;
+    problem = "the address space is limited to " + std::to_string(int64_t(limit.rlim_cur) / mega) +
+              " MB (ulimit -v), and drawing this at " + SizeText(options.width, options.height) + " needs about " +
+              std::to_string(needed / mega) + " MB (the software OpenGL takes about 160 MB for each of its " +
+              std::to_string(threads) + " threads): raise the limit (ulimit -v " + std::to_string(needed / 1024) +
+              ") or give fewer threads with LP_NUM_THREADS";
+    return false;
+}
+
 RgbImage GifImage(const RenderOptions& options, RgbImage image)
 {
     if (options.gifWidth != options.width || options.gifHeight != options.height)
@@ -221,6 +251,12 @@ int main(int argc, char** argv)
         return 0;
     }
 
+    // A signal removes the temporaries (there are none yet) and says so, on
+    // a line of its own after a progress line being rewritten in place.
+    static const char Interrupted[] =
+        "\ncard-render: interrupted; nothing was written (a file of the same name is as it was)\n";
+    RemoveTemporariesOnSignal(isatty(2) == 1 && !options.quiet ? Interrupted : Interrupted + 1);
+
     // Every check that can refuse the run comes before anything is written.
     std::error_code noPath;
     const std::string programPath = std::filesystem::read_symlink("/proc/self/exe", noPath).string();
@@ -237,7 +273,7 @@ int main(int argc, char** argv)
         return Fail(1, problem);
     if (!videoPath.empty() && !CanWriteFile(videoPath, problem))
         return Fail(1, problem);
-    if (!CheckDrawableSize(options.width, options.height, problem))
+    if (!CheckAddressSpace(options, problem) || !CheckDrawableSize(options.width, options.height, problem))
         return Fail(1, problem);
     // The encoder's own limits, before anything is drawn or written.
     VideoEncoder video;
@@ -270,8 +306,6 @@ int main(int argc, char** argv)
         return Fail(1, problem);
     }
 
-    // From here on a signal removes the temporaries before the run ends.
-    RemoveTemporariesOnSignal();
     SafeOutput videoFile;
     VideoPipeline videoFrames;
     if (!videoPath.empty()) {
@@ -285,7 +319,7 @@ int main(int argc, char** argv)
     const int64_t lastFrame = options.LastFrame();
     const bool twoPasses = !gifPath.empty();
     Progress progress(stderr, isatty(2) == 1, options.quiet, DescribeRun(options, lastFrame),
-                      (twoPasses ? options.gifLast : 0) + lastFrame, lastFrame);
+                      (twoPasses ? options.gifLast : 0) + lastFrame, lastFrame, twoPasses ? 2 : 1);
     progress.Start();
     int64_t framesDrawn = 0;
     auto failed = [&](const std::string& reason) {
@@ -330,11 +364,27 @@ int main(int argc, char** argv)
     auto loopStartedAt = std::chrono::steady_clock::now();
     const int64_t firstDrawn = FirstFrameWanted(options);
     std::vector<float> frameSound;
+    // A frame far into the card is reached by running every frame before
+    // it: once that has run for a moment, say how long all of it will take.
+    bool farSaid = options.quiet;
     for (int64_t frame = 1; frame <= lastFrame; ++frame) {
         const bool wantPng = Listed(options.frames, frame);
         const bool wantGif = WantGifFrame(options, frame);
         const bool wantVideo = !videoPath.empty() && frame >= options.videoFirst && frame <= options.videoLast;
         if (frame < firstDrawn) {
+            if (!farSaid && frame % 4096 == 0) {
+                const double seconds =
+                    std::chrono::duration<double>(std::chrono::steady_clock::now() - loopStartedAt).count();
+                if (seconds >= 0.25) {
+                    progress.Abandon();
+                    std::fprintf(stderr,
+                                 "card-render: frame %" PRId64 " is far into the card: the %" PRId64
+                                 " frames before it are run first, about %s in all\n",
+                                 firstDrawn, firstDrawn - 1,
+                                 ShortDuration(seconds * double(firstDrawn - 1) / double(frame)).c_str());
+                    farSaid = true;
+                }
+            }
             card.UpdateOnly();
         } else if (wantVideo) {
             // Into the video's own colour buffer, without waiting for the

@@ -25,8 +25,9 @@ std::string ShortDuration(double seconds)
 }
 
 Progress::Progress(std::FILE* stream, bool terminal, bool quiet, const std::string& what, int64_t total,
-                   int64_t clipFrames)
-    : stream_(stream), terminal_(terminal), quiet_(quiet), what_(what), total_(total), clipFrames_(clipFrames)
+                   int64_t clipFrames, int passes)
+    : stream_(stream), terminal_(terminal), quiet_(quiet), what_(what), total_(total), clipFrames_(clipFrames),
+      passes_(passes)
 {
 }
 
@@ -55,8 +56,20 @@ void Progress::Show()
     std::string left = "time left unknown";
     if (rate > 0.0)
         left = ShortDuration(double(total_ - done_) / rate) + " left";
-    std::fprintf(stream_, "\rcard-render: %" PRId64 "/%" PRId64 " frames, %.1f frames/s, %s\033[K", done_, total_, rate,
-                 left.c_str());
+    // Two passes count the frames of each against the frames it runs, so
+    // the count goes as far as the run's own frames, twice.
+    std::string pass;
+    int64_t shown = done_;
+    int64_t of = total_;
+    if (passes_ == 2) {
+        const int64_t firstPass = total_ - clipFrames_;
+        const bool second = done_ > firstPass;
+        pass = second ? "pass 2 of 2: " : "pass 1 of 2: ";
+        shown = second ? done_ - firstPass : done_;
+        of = second ? clipFrames_ : firstPass;
+    }
+    std::fprintf(stream_, "\rcard-render: %s%" PRId64 "/%" PRId64 " frames, %.1f frames/s, %s\033[K", pass.c_str(),
+                 shown, of, rate, left.c_str());
     std::fflush(stream_);
     lineOpen_ = true;
 }

@@ -15,9 +15,11 @@ public:
     // what: the run in a few words, e.g. "card.mp4, 600 frames at 1920x1080".
     // total: the frames that will be drawn, over every pass. clipFrames:
     // the frames of the run itself (a GIF's, counted once however many
-    // passes draw them), which the line at the end reports.
+    // passes draw them), which the line in place counts pass by pass and
+    // the line at the end reports. With two passes, the first runs
+    // total - clipFrames frames and the second clipFrames.
     Progress(std::FILE* stream, bool terminal, bool quiet, const std::string& what, int64_t total,
-             int64_t clipFrames);
+             int64_t clipFrames, int passes = 1);
 
     void Start();
     // done: frames drawn so far, over every pass. Redraws the line at most
@@ -36,6 +38,7 @@ private:
     std::string what_;
     int64_t total_;
     int64_t clipFrames_;
+    int passes_;
     int64_t done_ = 0;
     bool lineOpen_ = false;
     std::chrono::steady_clock::time_point started_;

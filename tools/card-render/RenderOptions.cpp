@@ -313,6 +313,12 @@ bool ParseRenderOptions(int argc, const char* const* argv, RenderOptions& option
             return false;
         }
     }
+    const int64_t furthest = FurthestCardSeconds * options.framesPerSecond;
+    if (options.LastFrame() > furthest) {
+        problem = "frame " + std::to_string(options.LastFrame()) + " is more than a day of card time into the card: at " +
+                  std::to_string(options.framesPerSecond) + " frames/s frames go up to " + std::to_string(furthest);
+        return false;
+    }
     return true;
 }
 
@@ -367,7 +373,8 @@ const char* RenderUsage()
            "  --fps N                  frames per second of animation time (default 60)\n"
            "  --data DIR               the folder with the four pictures (default ./Data, or\n"
            "                           without one, the installed card's pictures)\n"
-           "  --frames LIST            frames to write as PNG, e.g. 1,30,60-90 (frames count from 1)\n"
+           "  --frames LIST            frames to write as PNG, e.g. 1,30,60-90 (frames count from 1\n"
+           "                           up to a day of card time: 5184000 at 60 frames/s)\n"
            "  --out DIR                folder for the PNG files (default .; made if missing)\n"
            "  --video FILE             write a video: H.264 in MP4 (yuv420p), or VP9 when\n"
            "                           FILE ends in .webm; the size must be even (odd\n"

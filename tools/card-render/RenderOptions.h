@@ -61,3 +61,8 @@ const char* RenderUsage();
 // The longest video or animation made without --long, in seconds of
 // animation time.
 constexpr int64_t ClipCapSeconds = 600;
+
+// How far into the card a frame may be, in seconds of card time: every
+// frame before it is run to reach it, which for a day of card time at 60
+// frames/s takes about half a minute.
+constexpr int64_t FurthestCardSeconds = 86400;

@@ -20,6 +20,7 @@ namespace {
 // calls unlink(), both async-signal-safe.
 constexpr int SlotCount = 64;
 std::atomic<char*> Slots[SlotCount];
+std::atomic<const char*> LastWords{nullptr};
 
 int TakeSlot(const std::string& path)
 {
@@ -48,6 +49,10 @@ extern "C" void RemoveTemporariesAndEnd(int signal)
     for (auto& slot : Slots) {
         if (const char* path = slot.load())
             unlink(path);
+    }
+    if (const char* words = LastWords.load()) {
+        ssize_t written = write(2, words, std::strlen(words));
+        (void)written;
     }
     errno = saved;
     // End with the signal's own status: default action, then raise again
@@ -240,8 +245,10 @@ void SafeOutput::Abort()
     ReleaseSlot(slot_);
 }
 
-void RemoveTemporariesOnSignal()
+void RemoveTemporariesOnSignal(const char* lastWords)
 {
+    if (lastWords)
+        LastWords.store(lastWords);
     struct sigaction action;
     std::memset(&action, 0, sizeof action);
     action.sa_handler = RemoveTemporariesAndEnd;

@@ -52,9 +52,11 @@ private:
 // Install handlers for SIGINT, SIGTERM and SIGHUP that remove every open
 // temporary file and then end the process with the signal's usual status,
 // and ignore SIGXFSZ, so that a file-size limit fails the write (EFBIG) and
-// its temporary is removed as after any failed write.
+// its temporary is removed as after any failed write. lastWords, when
+// given, is written to stderr as the temporaries are removed (it must stay
+// valid for the rest of the run).
 // Safe to call more than once.
-void RemoveTemporariesOnSignal();
+void RemoveTemporariesOnSignal(const char* lastWords = nullptr);
 
 // Why the target cannot be replaced by a file, or "" when it can: it is
 // missing, or it is a regular file with a write permission bit set (a
