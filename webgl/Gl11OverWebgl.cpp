@@ -79,7 +79,7 @@ namespace {
 // warning; a context the program is done with is given back at once, so
 // that a page which plays the card again and again never gets there.
 // clang-format off
-EM_JS(void, GiveBackContext, (EMSCRIPTEN_WEBGL_CONTEXT_HANDLE handle), {
+EM_JS(void, LoseWebglContext, (EMSCRIPTEN_WEBGL_CONTEXT_HANDLE handle), {
     const context = GL.contexts[handle];
     const lose = context && context.GLctx && context.GLctx.getExtension("WEBGL_lose_context");
     if (lose) lose.loseContext();
@@ -366,7 +366,7 @@ void Gl11DeleteContext(Gl11Context* context)
         emscripten_glDeleteProgram(context->program);
     }
     emscripten_webgl_make_context_current(previous == context->handle ? 0 : previous);
-    GiveBackContext(context->handle);
+    LoseWebglContext(context->handle);
     emscripten_webgl_destroy_context(context->handle);
     delete context;
 }

@@ -1,8 +1,8 @@
 // A real OpenGL compatibility context without a display: EGL on Mesa's
-// surfaceless platform, drawing into pbuffers. The headless platform
-// backend, the headless renderer, the benchmarks and the tests all get their
-// GL from here: the display and its one config, contexts and pbuffers for the
-// backend's windows, and OffscreenGL, one context current on one pbuffer.
+// surfaceless platform, drawing into pbuffers. card-render, the benchmarks
+// and the tests all get their GL from here: the display and its one config,
+// contexts and pbuffers (card-render's clip pipeline draws into pbuffers of
+// its own), and OffscreenGL, one context current on one pbuffer.
 #pragma once
 
 #include <EGL/egl.h>
