@@ -13,6 +13,8 @@ CARD_BUILD_PACKAGES=(
   libpng-dev libgif-dev libjpeg62-turbo-dev
   libavcodec-dev libavformat-dev libavutil-dev libswscale-dev
   libfreetype-dev libharfbuzz-dev libfontconfig-dev fonts-dejavu-core
+  # card-pictures.sh deflates the page's pictures with perl's zlib.
+  perl
 )
 # The Windows program: the cross compiler, and icoutils for its icon.
 CARD_WINDOWS_PACKAGES=(

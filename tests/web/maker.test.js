@@ -10,8 +10,8 @@ const assert = require('node:assert/strict');
 const { execFileSync } = require('node:child_process');
 const fs = require('node:fs');
 const path = require('node:path');
-const { launch, openPage, fileUrl, waitInPage, sleep, readPng, describePicture, serve, scratchFolder, required } =
-  require('./browser.js');
+const { launch, openPage, fileUrl, waitInPage, sleep, readPng, describePicture, serve, scratchFolder, required,
+        pagePictures } = require('./browser.js');
 
 const maker = required('CARD_MAKER');
 
@@ -70,13 +70,6 @@ function texture(bytes, bytesPerTexel) {
   };
 }
 
-// The pictures of a page of the card, by name, in the page's order.
-function pagePictures(html) {
-  const found = new Map();
-  for (const m of html.matchAll(/<script type="application\/octet-stream" class="card-picture" data-name="([^"]+)"(?: data-cksum="[^"]*")?>([^<]*)<\/script>/g))
-    found.set(m[1], Buffer.from(m[2], 'base64'));
-  return found;
-}
 
 async function waitForFile(file, timeout = 60000) {
   const until = Date.now() + timeout;

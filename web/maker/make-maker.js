@@ -1,6 +1,6 @@
-// node make-maker.js TEMPLATE MAKER_JS FFLATE_JS PAGE EXE README LICENSE VERSION OUT
-// Writes the card maker, one HTML file: the template with fflate and the
-// maker's script put in, and the files it makes cards from (the card's page
+// node make-maker.js TEMPLATE MAKER_JS FFLATE_JS PAKO_JS PAGE EXE README LICENSE VERSION OUT
+// Writes the card maker, one HTML file: the template with fflate, pako's
+// deflate and the maker's script put in, and the files it makes cards from (the card's page
 // with its default pictures, the Windows program, its README.txt and
 // LICENSE.txt) carried inside, deflated and in base64.
 'use strict';
@@ -9,11 +9,11 @@ const fs = require('node:fs');
 const zlib = require('node:zlib');
 
 const args = process.argv.slice(2);
-if (args.length !== 9) {
-  console.error('usage: node make-maker.js TEMPLATE MAKER_JS FFLATE_JS PAGE EXE README LICENSE VERSION OUT');
+if (args.length !== 10) {
+  console.error('usage: node make-maker.js TEMPLATE MAKER_JS FFLATE_JS PAKO_JS PAGE EXE README LICENSE VERSION OUT');
   process.exit(2);
 }
-const [template, makerScript, fflateScript, page, exe, readme, license, version, out] = args;
+const [template, makerScript, fflateScript, pakoScript, page, exe, readme, license, version, out] = args;
 
 function script(file) {
   const text = fs.readFileSync(file, 'utf8');
@@ -33,6 +33,7 @@ const parts = {
   '<!-- carried -->': [carried('card-page', page), carried('card-exe', exe), carried('card-readme', readme),
                        carried('card-license', license)].join('\n'),
   '<!-- fflate -->': script(fflateScript),
+  '<!-- pako -->': script(pakoScript),
   '<!-- maker -->': script(makerScript),
   '@CARD_VERSION@': version,
 };

@@ -3,7 +3,7 @@
 // as the Windows zip. It all happens in this page: nothing is sent anywhere.
 // The pictures are made as card-tex makes them (fitted inside a square and
 // padded, or cropped; bottom row first) and the page is written in the form
-// web/card-pictures.sh writes it.
+// web/card-pictures.sh writes it, to the byte: pako deflates as zlib does.
 (function () {
   'use strict';
 
@@ -68,13 +68,17 @@
     return { inside: begin + Begin.length + 2, end: end + 1 };
   }
 
-  // The default pictures, as the carried page holds them.
+  // The default pictures, as the carried page holds them (deflated, with
+  // their size).
   function defaultPictures() {
     const at = section(page);
     const pictures = new Map();
-    const element = /<script type="application\/octet-stream" class="card-picture" data-name="([^"]+)"(?: data-cksum="[^"]*")?>([^<]*)<\/script>/g;
-    for (const found of page.slice(at.inside, at.end).matchAll(element))
-      pictures.set(found[1], base64Bytes(found[2]));
+    const element = /<script type="application\/octet-stream" class="card-picture" data-name="([^"]+)"(?: data-size="(\d+)")?(?: data-cksum="[^"]*")?>([^<]*)<\/script>/g;
+    for (const found of page.slice(at.inside, at.end).matchAll(element)) {
+      const bytes = base64Bytes(found[3]);
+      pictures.set(found[1], found[2] === undefined ? bytes
+                                                    : fflate.inflateSync(bytes, { out: new Uint8Array(Number(found[2])) }));
+    }
     return pictures;
   }
 
@@ -120,9 +124,11 @@
     let elements = '';
     for (const name of PictureOrder) {
       if (!pictures.has(name)) continue;
-      const data = bytesBase64(pictures.get(name));
+      const bytes = pictures.get(name);
+      const data = bytesBase64(pako.deflateRaw(bytes, { level: 9, memLevel: 9 }));
       elements += `<script type="application/octet-stream" class="card-picture" data-name="${name}" ` +
-                  `data-cksum="${cksum(data)}">` + data + '<\/script>\n'; // <\/ keeps the maker's own element open
+                  `data-size="${bytes.length}" data-cksum="${cksum(data)}">` + data +
+                  '<\/script>\n'; // <\/ keeps the maker's own element open
     }
     return head + elements + page.slice(at.end);
   }
