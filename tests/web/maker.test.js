@@ -273,6 +273,32 @@ test('a phone photo and a greeting make a card that plays, saved as a page and a
     }
     assert.ok(letters > 300, `the greeting shows: ${letters} warm white pixels in the upper half`);
   });
+
+  await t.test('with a photo of nothing but detail and the two-line greeting, the card is at most 450 KB', async () => {
+    const before = await page.$eval('#preview', (frame) => frame.src);
+    const noise = path.join(scratch, 'noise.png');
+    fs.writeFileSync(noise, Buffer.from(await page.evaluate(() => {
+      const canvas = document.createElement('canvas');
+      canvas.width = 640;
+      canvas.height = 480;
+      const context = canvas.getContext('2d');
+      const texels = context.createImageData(640, 480);
+      let seed = 12345;
+      for (let i = 0; i < texels.data.length; ++i) {
+        seed = (seed * 1103515245 + 12345) >>> 0;
+        texels.data[i] = i % 4 === 3 ? 255 : seed >>> 24;
+      }
+      context.putImageData(texels, 0, 0);
+      return canvas.toDataURL('image/png').split(',')[1];
+    }), 'base64'));
+    await (await control(page, 'Photo')).uploadFile(noise);
+    await waitInPage(page, (old) => document.getElementById('preview').src !== old, before);
+    // The page the preview plays is the one Save writes.
+    const card = Buffer.from(await page.$eval('#preview', async (frame) =>
+      Array.from(new Uint8Array(await (await fetch(frame.src)).arrayBuffer()))));
+    assert.deepEqual([...pagePictures(card.toString('utf8')).keys()], withGreeting);
+    assert.ok(card.length <= 450 * 1024, `the card is ${card.length} bytes`);
+  });
 });
 
 test('over HTTP on a phone\'s screen the maker fits, is found by its labels, plays and fetches only itself', async (t) => {
