@@ -166,25 +166,56 @@
 
   // Decodes a picture the person picked. The browser turns a photo upright
   // by its EXIF orientation (image-orientation: from-image, the default), so
-  // the sizes are the upright ones.
-  async function decodePicture(file) {
+  // the sizes are the upright ones. Only its header is read at first (the
+  // image loaded, not drawn); a picture that `scaleFor(width, height)` says
+  // is larger than needed is then decoded straight to the smaller size, so
+  // that a camera's 100 megapixels never lie in memory whole.
+  async function decodePicture(file, scaleFor) {
     const url = URL.createObjectURL(file);
+    const unreadable = () => new Error(`"${file.name}" is not a picture this browser can read.`);
     const image = new Image();
-    image.src = url;
+    try {
+      await new Promise((resolve, reject) => {
+        image.onload = resolve;
+        image.onerror = reject;
+        image.src = url;
+      });
+    } catch (error) {
+      URL.revokeObjectURL(url);
+      throw unreadable();
+    }
+    const width = image.naturalWidth, height = image.naturalHeight;
+    const scale = Math.min(1, scaleFor(width, height));
+    if (scale < 1 && typeof createImageBitmap === 'function') {
+      const size = { resizeWidth: Math.max(1, Math.round(width * scale)), resizeHeight: Math.max(1, Math.round(height * scale)) };
+      URL.revokeObjectURL(url);
+      image.src = '';
+      try {
+        const bitmap = await createImageBitmap(file, { ...size, resizeQuality: 'high', imageOrientation: 'from-image' });
+        if (bitmap.width === size.resizeWidth && bitmap.height === size.resizeHeight)
+          return { image: bitmap, width: bitmap.width, height: bitmap.height, done: () => bitmap.close() };
+        bitmap.close();
+      } catch (error) {
+        // Drawn from the whole picture below, as before.
+      }
+      return decodePicture(file, () => 1);
+    }
     try {
       await image.decode();
     } catch (error) {
       URL.revokeObjectURL(url);
-      throw new Error(`"${file.name}" is not a picture this browser can read.`);
+      throw unreadable();
     }
-    return { image, width: image.naturalWidth, height: image.naturalHeight, done: () => URL.revokeObjectURL(url) };
+    return { image, width, height, done: () => URL.revokeObjectURL(url) };
   }
 
   // A picture of the card from a picked one, as card-tex from-png makes it:
   // square, the picture fitted inside and padded (transparent, which is
   // black in an RGB file), or cropped to fill the square.
   async function squarePicture(file, side, crop, bytesPerTexel) {
-    const picture = await decodePicture(file);
+    // Decoded with the part it keeps at 8 times the side at most: halving
+    // it down from there still counts every texel.
+    const picture = await decodePicture(file, (w, h) => 8 * side / (crop ? Math.min(w, h) : Math.max(w, h)));
     try {
       const w = picture.width, h = picture.height;
       let sx = 0, sy = 0, sw = w, sh = h, dw = side, dh = side;
@@ -265,6 +296,26 @@
     return textureFile(canvas, 4);
   }
 
+  // Characters of `text` that no font here has. The browser draws each as
+  // its missing glyph, which looks like no other character, so each is
+  // drawn beside a code point that no font has (U+0378, never assigned) and
+  // is missing when it looks the same. Spaces, marks and joiners, which
+  // draw nothing by themselves, are not asked about.
+  const glyphs = canvasOf(96, 96).getContext('2d', { willReadFrequently: true });
+  function glyphOf(character) {
+    glyphs.clearRect(0, 0, 96, 96);
+    glyphs.font = 'bold 48px sans-serif';
+    glyphs.textBaseline = 'middle';
+    glyphs.fillStyle = '#fff';
+    glyphs.fillText(character, 16, 48);
+    return { width: glyphs.measureText(character).width, texels: new Uint32Array(glyphs.getImageData(0, 0, 96, 96).data.buffer) };
+  }
+  function missingCharacters(text) {
+    const none = glyphOf('\u0378');
+    const same = (a) => a.width === none.width && a.texels.every((texel, i) => texel === none.texels[i]);
+    return Array.from(new Set(Array.from(text))).filter((c) => /[\p{L}\p{N}\p{P}\p{S}\p{Co}]/u.test(c) && same(glyphOf(c)));
+  }
+
   // ---- what the person picked
 
   const defaults = defaultPictures();
@@ -302,19 +353,49 @@
     if (old) setTimeout(() => URL.revokeObjectURL(old), 10000);
   }
 
+  // On a touch screen a cover over the preview takes the swipes, which then
+  // scroll the maker (the card itself takes every touch), and a tap on it
+  // shows the card full screen, where it has the touches.
+  if (window.matchMedia('(pointer: coarse)').matches) {
+    const cover = $('preview-touch');
+    cover.hidden = false;
+    cover.addEventListener('click', () => {
+      const full = preview.requestFullscreen || preview.webkitRequestFullscreen;
+      if (full) full.call(preview);
+    });
+  }
+
   // Each change makes its picture and then the preview; a change that ends
-  // after a later one is dropped.
+  // after a later one is dropped. What `make` returns is said.
   const turns = new Map();
   async function change(what, make) {
     const turn = (turns.get(what) || 0) + 1;
     turns.set(what, turn);
     try {
-      await make(() => turns.get(what) === turn);
+      const notice = await make(() => turns.get(what) === turn);
       if (turns.get(what) !== turn) return;
-      say('');
+      say(notice || '');
       showPreview();
     } catch (error) {
       if (turns.get(what) === turn) say(error.message);
+    }
+  }
+
+  // A picked file that is not a picture leaves the card as it was, and its
+  // field shows again the file the card has (or none), not the bad one.
+  const kept = new Map();    // the file each field's picture was made from
+  async function pictureOf(input, current, make) {
+    try {
+      const texture = await make();
+      if (current()) kept.set(input, input.files[0] || null);
+      return texture;
+    } catch (error) {
+      if (current()) {
+        const files = new DataTransfer();
+        if (kept.get(input)) files.items.add(kept.get(input));
+        input.files = files.files;
+      }
+      throw error;
     }
   }
 
@@ -323,7 +404,8 @@
   async function photoChanged() {
     const file = photo.files[0];
     await change('photo', async (current) => {
-      const texture = file ? await squarePicture(file, SpriteSide, crop.checked, 4) : null;
+      const texture = await pictureOf(photo, current,
+                                      async () => (file ? squarePicture(file, SpriteSide, crop.checked, 4) : null));
       if (!current()) return;
       if (texture) made.set('Pumaro.texa', texture);
       else made.delete('Pumaro.texa');
@@ -335,7 +417,7 @@
   for (const input of document.querySelectorAll('input[data-picture]')) {
     input.addEventListener('change', () => change(input.dataset.picture, async (current) => {
       const file = input.files[0];
-      const texture = file ? await squarePicture(file, StarSide, false, 3) : null;
+      const texture = await pictureOf(input, current, async () => (file ? squarePicture(file, StarSide, false, 3) : null));
       if (!current()) return;
       if (texture) made.set(input.dataset.picture, texture);
       else made.delete(input.dataset.picture);
@@ -351,8 +433,13 @@
     if (text === greeting) return;
     change('greeting', async () => {
       greeting = text;
-      if (text) made.set(GreetingPicture, greetingPicture(text));
+      // A character no font here has would be drawn as a box: it is left
+      // out of the picture, and the person is told which.
+      const missing = missingCharacters(text);
+      const drawn = missing.length ? Array.from(text).filter((c) => !missing.includes(c)).join('') : text;
+      if (drawn.trim()) made.set(GreetingPicture, greetingPicture(drawn));
       else made.delete(GreetingPicture);
+      if (missing.length) return `This phone has no font for ${missing.join('')}; the card would show boxes.`;
     });
   }
   // The preview follows the typing once it pauses.
