@@ -330,3 +330,112 @@ test('over HTTP on a phone\'s screen the maker fits, is found by its labels, pla
   assert.ok(size < 1.5 * 1024 * 1024, `the maker is ${size} bytes, under 1.5 MB`);
   assert.deepEqual(errors, []);
 });
+
+// The maker on phones' screens, held upright and sideways, as a person goes
+// through it: every control a finger's size, nothing sideways to scroll
+// after any step, the preview in the card's proportions.
+const Screens = [
+  { name: 'a small phone, 320 wide', width: 320, height: 640 },
+  { name: 'a phone in portrait, 390 x 844', width: 390, height: 844 },
+  { name: 'a phone in landscape, 844 x 390', width: 844, height: 390 },
+];
+// The check of the sprite picture in the page the preview plays.
+async function previewSprite(page) {
+  for (;;) {
+    const frame = page.frames().find((f) => f !== page.mainFrame() && f.url().startsWith('blob:'));
+    try {
+      if (frame) return await frame.$eval('script.card-picture[data-name="Pumaro.texa"]', (e) => e.dataset.cksum);
+    } catch (error) {
+      // The preview was replaced while it was read.
+    }
+    await sleep(100);
+  }
+}
+const LongName = 'IMG_20261231_235959_HDR_PORTRAIT_BEAUTY_FILTER_WARM_NIGHT_MODE_EDITED_FINAL_copy';
+
+test('on phones\' screens: controls a finger\'s size, nothing to scroll sideways, the card\'s proportions', async (t) => {
+  const scratch = scratchFolder();
+  const browser = await launch();
+  t.after(async () => {
+    await browser.close();
+    fs.rmSync(scratch, { recursive: true, force: true });
+  });
+  const notPicture = path.join(scratch, `${LongName}.jpg`);
+  fs.writeFileSync(notPicture, 'This is a letter, not a picture.\n');
+  for (const screen of Screens) {
+    await t.test(screen.name, async () => {
+      const page = await browser.newPage();
+      const errors = [];
+      page.on('pageerror', (error) => errors.push(String(error.message || error)));
+      await page.setViewport({ width: screen.width, height: screen.height, deviceScaleFactor: 2, isMobile: true, hasTouch: true });
+      await page.goto(fileUrl(maker), { waitUntil: 'load' });
+      await previewShows(page, { title: 'Happy New Year, Tarmoven!!! :)',
+                                 pictures: ['Star1.tex', 'Star2.tex', 'Star3.tex', 'Pumaro.texa'] });
+      // Against the screen's width: a phone's browser widens its window to
+      // what is too wide.
+      const noSidewaysScroll = async (step) => {
+        const widths = await page.evaluate(() => ({ page: document.documentElement.scrollWidth, window: innerWidth }));
+        assert.ok(widths.page <= screen.width && widths.window === screen.width,
+                  `${step}: nothing scrolls sideways at ${screen.width}: ${JSON.stringify(widths)}`);
+      };
+      await noSidewaysScroll('at first');
+
+      // A photo with a long name, then a file of that kind of name that is
+      // not a picture: the card and the field both keep the photo.
+      const good = path.join(scratch, `${LongName}.png`);
+      if (!fs.existsSync(good)) fs.writeFileSync(good, await phonePhoto(page));
+      const photo = await control(page, 'Photo');
+      const defaultSprite = await previewSprite(page);
+      await photo.uploadFile(good);
+      const until = Date.now() + 60000;
+      while (await previewSprite(page) === defaultSprite && Date.now() < until) await sleep(200);
+      await noSidewaysScroll('a photo with a long name');
+      const photoSprite = await previewSprite(page);
+      assert.notEqual(photoSprite, defaultSprite, 'the card has the photo');
+      await photo.uploadFile(notPicture);
+      await waitInPage(page, () => /not a picture/.test(document.getElementById('status').textContent));
+      await noSidewaysScroll('a file that is not a picture');
+      assert.deepEqual(await page.$eval('#photo', (input) => Array.from(input.files, (f) => f.name)), [`${LongName}.png`],
+                       'the field shows the photo the card has');
+      assert.equal(await previewSprite(page), photoSprite, 'the card keeps the photo');
+
+      // A greeting with a character no font has (a private-use one).
+      await page.type('::-p-aria(Greeting)', 'Happy New Year \uE123!');
+      await waitInPage(page, () => /has no font for \uE123;/.test(document.getElementById('status').textContent));
+      await noSidewaysScroll('a greeting with a character no font has');
+
+      // Every control, the ones under More too.
+      await page.click('summary');
+      const small = await page.evaluate(() => {
+        const controls = document.querySelectorAll('button:not([hidden]), summary, input[type=file], textarea, label.check');
+        return Array.from(controls, (c) => ({ what: c.id || c.textContent.trim().slice(0, 20), box: c.getBoundingClientRect() }))
+          .filter(({ box }) => box.width < 44 || box.height < 44)
+          .map(({ what, box }) => `${what}: ${Math.round(box.width)} x ${Math.round(box.height)}`);
+      });
+      assert.deepEqual(small, [], 'every control is at least 44 x 44');
+      await noSidewaysScroll('More opened');
+
+      // The preview in the card's 16:9, on the screen.
+      const box = await page.$eval('#preview', (frame) => {
+        const b = frame.getBoundingClientRect();
+        return { width: b.width, height: b.height };
+      });
+      assert.ok(Math.abs(box.width / box.height - 16 / 9) < 0.02, `the preview is 16:9: ${JSON.stringify(box)}`);
+      assert.ok(box.height <= screen.height, `the preview fits the screen's height: ${JSON.stringify(box)}`);
+
+      // A swipe up that starts on the preview scrolls the maker.
+      await page.evaluate(() => window.scrollTo(0, 0));
+      const at = await page.$eval('#preview', (frame) => {
+        const b = frame.getBoundingClientRect();
+        return { x: b.left + b.width / 2, y: b.top + b.height * 0.8 };
+      });
+      await page.touchscreen.touchStart(at.x, at.y);
+      for (let step = 1; step <= 10; ++step) await page.touchscreen.touchMove(at.x, at.y - 15 * step);
+      await page.touchscreen.touchEnd();
+      await waitInPage(page, () => window.scrollY > 0, undefined, 5000).catch(() => {});
+      assert.ok(await page.evaluate(() => window.scrollY > 0), 'the swipe scrolled the page');
+      assert.deepEqual(errors, []);
+      await page.close();
+    });
+  }
+});
