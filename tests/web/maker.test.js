@@ -18,22 +18,23 @@ const maker = required('CARD_MAKER');
 const Greeting = 'Happy New Year, dear friend!\nAnna & <Ben>';
 const GreetingTitle = 'Happy New Year, dear friend! · Anna & <Ben>';
 
-// A JPEG as a phone writes it: stored 48x32 (landscape) with EXIF
-// orientation 6 (turn a quarter clockwise to show), so it shows 32x48. The
-// stored top left quarter is red, the rest blue: upright, the red is the
-// top right quarter.
-async function phonePhoto(page) {
-  const base64 = await page.evaluate(() => {
-    const canvas = document.createElement('canvas');
-    canvas.width = 48;
-    canvas.height = 32;
+// A JPEG as a phone writes it: stored 48x32 (landscape, or `width` x
+// `height`) with EXIF orientation 6 (turn a quarter clockwise to show), so
+// it shows 32x48. The stored top left quarter is red, the rest blue:
+// upright, the red is the top right quarter.
+async function phonePhoto(page, width = 48, height = 32) {
+  const base64 = await page.evaluate(async (w, h) => {
+    const canvas = new OffscreenCanvas(w, h);
     const context = canvas.getContext('2d');
     context.fillStyle = 'rgb(40, 60, 220)';
-    context.fillRect(0, 0, 48, 32);
+    context.fillRect(0, 0, w, h);
     context.fillStyle = 'rgb(230, 20, 20)';
-    context.fillRect(0, 0, 24, 16);
-    return canvas.toDataURL('image/jpeg', 0.95).split(',')[1];
-  });
+    context.fillRect(0, 0, w / 2, h / 2);
+    const bytes = new Uint8Array(await (await canvas.convertToBlob({ type: 'image/jpeg', quality: 0.95 })).arrayBuffer());
+    let binary = '';
+    for (let i = 0; i < bytes.length; i += 0x8000) binary += String.fromCharCode.apply(null, bytes.subarray(i, i + 0x8000));
+    return btoa(binary);
+  }, width, height);
   const jpeg = Buffer.from(base64, 'base64');
   // APP1 "Exif": a little-endian TIFF header and one IFD entry, Orientation
   // (0x0112, SHORT, one value).
@@ -438,4 +439,59 @@ test('on phones\' screens: controls a finger\'s size, nothing to scroll sideways
       await page.close();
     });
   }
+});
+
+// The resident memory of a browser and every process it started, in bytes.
+function browserMemory(browser) {
+  const processes = execFileSync('ps', ['-e', '-o', 'pid=,ppid=,rss='], { encoding: 'utf8' }).trim().split('\n')
+    .map((line) => line.trim().split(/\s+/).map(Number));
+  let bytes = 0;
+  const family = new Set([browser.process().pid]);
+  for (let grown = true; grown;) {
+    grown = false;
+    for (const [pid, parent] of processes)
+      if (family.has(parent) && !family.has(pid)) {
+        family.add(pid);
+        grown = true;
+      }
+  }
+  for (const [pid, , rss] of processes) if (family.has(pid)) bytes += rss * 1024;
+  return bytes;
+}
+
+test('a 12000 x 9000 photo takes the browser less than 300 MB above the maker at rest, and is upright', async (t) => {
+  const scratch = scratchFolder();
+  const big = path.join(scratch, 'big.jpg');
+  // Made in a browser of its own, which is gone before the measuring.
+  const making = await launch();
+  fs.writeFileSync(big, await phonePhoto(await making.newPage(), 12000, 9000));
+  await making.close();
+  const browser = await launch();
+  t.after(async () => {
+    await browser.close();
+    fs.rmSync(scratch, { recursive: true, force: true });
+  });
+  const page = await browser.newPage();
+  await page.setViewport({ width: 390, height: 844, deviceScaleFactor: 2, isMobile: true, hasTouch: true });
+  await page.goto(fileUrl(maker), { waitUntil: 'load' });
+  const before = await previewSprite(page);
+  await sleep(2000);
+  const rest = browserMemory(browser);
+  let most = rest;
+  const watch = setInterval(() => { most = Math.max(most, browserMemory(browser)); }, 25);
+  await (await control(page, 'Photo')).uploadFile(big);
+  const until = Date.now() + 90000;
+  while (await previewSprite(page) === before && Date.now() < until) await sleep(100);
+  await sleep(1000);
+  clearInterval(watch);
+  const heap = (await page.metrics()).JSHeapUsedSize;
+  const above = Math.round((most - rest) / 2 ** 20);
+  assert.ok(above < 300, `${above} MB above the ${Math.round(rest / 2 ** 20)} MB at rest (JS heap ${Math.round(heap / 2 ** 20)} MB)`);
+  assert.equal(await page.$eval('#status', (s) => s.textContent), '');
+  // Upright: the red quarter is the top right one.
+  const frame = page.frames().find((f) => f !== page.mainFrame() && f.url().startsWith('blob:'));
+  const sprite = texture(pagePictures(await frame.content()).get('Pumaro.texa'), 4);
+  const [r, , b] = sprite.at(85, 32);
+  const [r2, , b2] = sprite.at(42, 96);
+  assert.ok(r > 150 && b < 100 && b2 > 150 && r2 < 100, `upright: ${sprite.at(85, 32)} and ${sprite.at(42, 96)}`);
 });

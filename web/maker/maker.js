@@ -186,18 +186,11 @@
     }
     const width = image.naturalWidth, height = image.naturalHeight;
     const scale = Math.min(1, scaleFor(width, height));
-    if (scale < 1 && typeof createImageBitmap === 'function') {
-      const size = { resizeWidth: Math.max(1, Math.round(width * scale)), resizeHeight: Math.max(1, Math.round(height * scale)) };
+    if (scale < 1) {
       URL.revokeObjectURL(url);
       image.src = '';
-      try {
-        const bitmap = await createImageBitmap(file, { ...size, resizeQuality: 'high', imageOrientation: 'from-image' });
-        if (bitmap.width === size.resizeWidth && bitmap.height === size.resizeHeight)
-          return { image: bitmap, width: bitmap.width, height: bitmap.height, done: () => bitmap.close() };
-        bitmap.close();
-      } catch (error) {
-        // Drawn from the whole picture below, as before.
-      }
+      const smaller = await decodeSmaller(file, width, height, scale);
+      if (smaller) return smaller;
       return decodePicture(file, () => 1);
     }
     try {
@@ -207,6 +200,45 @@
       throw unreadable();
     }
     return { image, width, height, done: () => URL.revokeObjectURL(url) };
+  }
+
+  // The picture decoded at `scale` of its size or a little more, or null
+  // where the browser cannot. WebCodecs' decoder decodes a JPEG at an eighth,
+  // a quarter or half its size (the largest of those not above the size
+  // asked for, so it is asked for twice the size): the whole picture is never
+  // in memory. createImageBitmap's resizing is the next best; it may decode
+  // the whole picture first, but it keeps no more than the small one.
+  async function decodeSmaller(file, width, height, scale) {
+    const sized = (s) => ({ width: Math.max(1, Math.round(width * s)), height: Math.max(1, Math.round(height * s)) });
+    try {
+      if (typeof ImageDecoder === 'function' && file.type && await ImageDecoder.isTypeSupported(file.type)) {
+        const asked = sized(Math.min(1, 2 * scale));
+        const decoder = new ImageDecoder({ data: file.stream(), type: file.type,
+                                           desiredWidth: asked.width, desiredHeight: asked.height });
+        try {
+          const frame = (await decoder.decode()).image;
+          if (frame.displayWidth >= sized(scale).width && frame.displayHeight >= sized(scale).height)
+            return { image: frame, width: frame.displayWidth, height: frame.displayHeight, done: () => frame.close() };
+          frame.close();
+        } finally {
+          decoder.close();
+        }
+      }
+    } catch (error) {
+      // createImageBitmap below.
+    }
+    if (typeof createImageBitmap !== 'function') return null;
+    const size = sized(scale);
+    try {
+      const bitmap = await createImageBitmap(file, { resizeWidth: size.width, resizeHeight: size.height,
+                                                     resizeQuality: 'high', imageOrientation: 'from-image' });
+      if (bitmap.width === size.width && bitmap.height === size.height)
+        return { image: bitmap, width: bitmap.width, height: bitmap.height, done: () => bitmap.close() };
+      bitmap.close();
+    } catch (error) {
+      // The whole picture, as the caller decodes it.
+    }
+    return null;
   }
 
   // A picture of the card from a picked one, as card-tex from-png makes it:
