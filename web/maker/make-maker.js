@@ -1,6 +1,7 @@
-// node make-maker.js TEMPLATE MAKER_JS FFLATE_JS PAKO_JS PAGE EXE README LICENSE VERSION OUT
+// node make-maker.js TEMPLATE MAKER_JS FFLATE_JS PAKO_JS WORDS PAGE EXE README LICENSE VERSION OUT
 // Writes the card maker, one HTML file: the template with fflate, pako's
-// deflate and the maker's script put in, and the files it makes cards from (the card's page
+// deflate, the maker's words (the "maker" part of WORDS, web/words.json) and
+// the maker's script put in, and the files it makes cards from (the card's page
 // with its default pictures, the Windows program, its README.txt and
 // LICENSE.txt) carried inside, deflated and in base64.
 'use strict';
@@ -9,11 +10,11 @@ const fs = require('node:fs');
 const zlib = require('node:zlib');
 
 const args = process.argv.slice(2);
-if (args.length !== 10) {
-  console.error('usage: node make-maker.js TEMPLATE MAKER_JS FFLATE_JS PAKO_JS PAGE EXE README LICENSE VERSION OUT');
+if (args.length !== 11) {
+  console.error('usage: node make-maker.js TEMPLATE MAKER_JS FFLATE_JS PAKO_JS WORDS PAGE EXE README LICENSE VERSION OUT');
   process.exit(2);
 }
-const [template, makerScript, fflateScript, pakoScript, page, exe, readme, license, version, out] = args;
+const [template, makerScript, fflateScript, pakoScript, wordsFile, page, exe, readme, license, version, out] = args;
 
 function script(file) {
   const text = fs.readFileSync(file, 'utf8');
@@ -28,12 +29,16 @@ function carried(id, file) {
          `${packed.toString('base64')}</script>`;
 }
 
+// JSON in a script element: no "<" at all, so nothing in it can end the element.
+const words = JSON.stringify(JSON.parse(fs.readFileSync(wordsFile, 'utf8')).maker).replace(/</g, '\\u003c');
+
 let html = fs.readFileSync(template, 'utf8');
 const parts = {
   '<!-- carried -->': [carried('card-page', page), carried('card-exe', exe), carried('card-readme', readme),
                        carried('card-license', license)].join('\n'),
   '<!-- fflate -->': script(fflateScript),
   '<!-- pako -->': script(pakoScript),
+  '<!-- words -->': `<script type="application/json" id="maker-words">${words}</script>`,
   '<!-- maker -->': script(makerScript),
   '@CARD_VERSION@': version,
 };

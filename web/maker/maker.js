@@ -21,6 +21,32 @@
   const version = document.querySelector('meta[name="card-version"]').content;
   const $ = (id) => document.getElementById(id);
 
+  // ---- words: the sender's language (the first of the browser's languages
+  // that web/words.json has), English otherwise, right to left where it is
+  // written so. {name} in a word stands for what `values` names.
+  const Words = (() => {
+    const table = JSON.parse($('maker-words').textContent);
+    const wanted = navigator.languages && navigator.languages.length ? navigator.languages : [navigator.language || 'en'];
+    let language = 'en';
+    for (const tag of wanted) {
+      const base = String(tag).toLowerCase().split('-')[0];
+      if (table[base]) {
+        language = base;
+        break;
+      }
+    }
+    return Object.assign({ language }, table.en, table[language]);
+  })();
+  function word(key, values = {}) {
+    return Words[key].replace(/\{(\w+)\}/g, (found, name) => (name in values ? values[name] : found));
+  }
+  document.documentElement.lang = Words.language;
+  document.documentElement.dir = Words.dir;
+  for (const element of document.querySelectorAll('[data-words]')) element.textContent = word(element.dataset.words);
+  for (const element of document.querySelectorAll('[data-words-title]')) element.title = word(element.dataset.wordsTitle);
+  for (const element of document.querySelectorAll('[data-words-placeholder]'))
+    element.placeholder = word(element.dataset.wordsPlaceholder);
+
   // ---- bytes
 
   function base64Bytes(text) {
@@ -172,7 +198,7 @@
   // that a camera's 100 megapixels never lie in memory whole.
   async function decodePicture(file, scaleFor) {
     const url = URL.createObjectURL(file);
-    const unreadable = () => new Error(`"${file.name}" is not a picture this browser can read.`);
+    const unreadable = () => new Error(word('notPicture', { file: file.name }));
     const image = new Image();
     try {
       await new Promise((resolve, reject) => {
@@ -471,7 +497,7 @@
       const drawn = missing.length ? Array.from(text).filter((c) => !missing.includes(c)).join('') : text;
       if (drawn.trim()) made.set(GreetingPicture, greetingPicture(drawn));
       else made.delete(GreetingPicture);
-      if (missing.length) return `This phone has no font for ${missing.join('')}; the card would show boxes.`;
+      if (missing.length) return word('noFont', { characters: missing.join('') });
     });
   }
   // The preview follows the typing once it pauses.
@@ -505,7 +531,7 @@
   $('save-page').addEventListener('click', () => {
     settle();
     save(pageFile(), 'newyear-card.html');
-    say('Saved newyear-card.html: send it to anyone, it opens in a web browser.');
+    say(word('savedPage'));
   });
 
   // A phone's share sheet, where the browser can share files.
@@ -515,9 +541,9 @@
     share.addEventListener('click', async () => {
       settle();
       try {
-        await navigator.share({ files: [pageFile()], title: greeting ? titleOf(greeting) : 'Happy New Year!' });
+        await navigator.share({ files: [pageFile()], title: greeting ? titleOf(greeting) : word('shareTitle') });
       } catch (error) {
-        if (error.name !== 'AbortError') say('The card could not be shared: ' + error.message);
+        if (error.name !== 'AbortError') say(word('notShared', { error: error.message }));
       }
     });
   }
@@ -536,7 +562,7 @@
     if (greeting) files[folder + 'Data/Greeting.txt'] = new TextEncoder().encode(greeting);
     const zip = fflate.zipSync(files, { level: 9 });
     save(new Blob([zip], { type: 'application/zip' }), `newyear-card-${version}-win32.zip`);
-    say(`Saved newyear-card-${version}-win32.zip: your friend unpacks it and double-clicks newyear-card.exe.`);
+    say(word('savedWindows', { zip: `newyear-card-${version}-win32.zip` }));
   });
 
   // What the browser kept in the fields (after going back to the page) counts.
