@@ -1,8 +1,8 @@
 // The page's and the maker's words in each language they speak, in one
 // headless Chromium: with the browser's language set, the maker, the card
-// in its preview, and a damaged page show none of the English words (names
-// aside), nothing is too wide for a 320 px phone, and Arabic and Hebrew are
-// laid out right to left.
+// in its preview, a damaged page and the zip's README.txt show none of the
+// English words (names aside), nothing is too wide for a 320 px phone, and
+// Arabic and Hebrew are laid out right to left.
 'use strict';
 
 const assert = require('node:assert/strict');
@@ -14,6 +14,7 @@ const b = require('./browser.js');
 const Maker = b.required('CARD_MAKER');
 const ShippedPage = b.required('CARD_PAGE');
 const Words = JSON.parse(fs.readFileSync(b.required('CARD_WORDS'), 'utf8'));
+const BuiltReadme = fs.readFileSync(b.required('CARD_README'), 'utf8');
 const Languages = ['ru', 'de', 'fr', 'es', 'pt', 'it', 'pl', 'uk', 'tr', 'zh', 'ja', 'ko', 'ar', 'he'];
 const RightToLeft = ['ar', 'he'];
 
@@ -55,7 +56,7 @@ function speaking(language) {
 }
 
 for (const language of Languages) {
-  test(`${language}: the maker, the card and a damaged page in that language, within 320 px`, async () => {
+  test(`${language}: the maker, the card, a damaged page and the zip's README.txt in that language, within 320 px`, async () => {
     const rtl = RightToLeft.includes(language) ? 'rtl' : 'ltr';
 
     // The maker, with a message shown (a file that is not a picture).
@@ -119,6 +120,32 @@ for (const language of Languages) {
     assert.ok([Words.page[language].tap, Words.page[language].key].includes(card.hint), card.hint);
     const cardText = [card.hint, ...card.buttons].join('\n');
     assert.deepEqual(englishIn(cardText, englishOnly('page', language)), [], `English on the card: ${cardText}`);
+
+    // The zip's README.txt, as the maker's own zip reader finds it.
+    const readme = await page.evaluate(async () => {
+      let saved = null;
+      const make = URL.createObjectURL;
+      URL.createObjectURL = (blob) => {
+        saved = blob;
+        return make(blob);
+      };
+      HTMLAnchorElement.prototype.click = () => {};
+      document.getElementById('save-windows').click();
+      URL.createObjectURL = make;
+      const files = fflate.unzipSync(new Uint8Array(await saved.arrayBuffer()));
+      const name = Object.keys(files).find((n) => n.endsWith('/README.txt'));
+      return Array.from(files[name]);
+    });
+    const text = Buffer.from(readme).toString('utf8');
+    assert.ok(text.startsWith('\ufeff' + BuiltReadme.split('\r\n')[0] + '\r\n'), 'a byte order mark, then the title line');
+    assert.ok(!/[^\r]\n/.test(text) && text.endsWith('\r\n'), 'Windows line ends');
+    assert.ok(text.includes(Words.readme[language][1].slice(2)), 'the first heading in the language');
+    // None of the English README's words that the language's own do not
+    // use too (French has "photo", German "Computer").
+    const own = Words.readme[language].join(' ').toLowerCase();
+    const readmeEnglish = [...new Set(BuiltReadme.toLowerCase().split(/[^\p{L}]+/u))]
+      .filter((w) => w.length >= 4 && !own.includes(w));
+    assert.deepEqual(englishIn(text, readmeEnglish), [], `English in README.txt: ${text}`);
     assert.deepEqual(errors, []);
     await page.close();
 

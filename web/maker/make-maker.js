@@ -1,7 +1,8 @@
 // node make-maker.js TEMPLATE MAKER_JS FFLATE_JS PAKO_JS WORDS PAGE EXE README LICENSE VERSION OUT
 // Writes the card maker, one HTML file: the template with fflate, pako's
-// deflate, the maker's words (the "maker" part of WORDS, web/words.json) and
-// the maker's script put in, and the files it makes cards from (the card's page
+// deflate, the maker's words and the zip's README.txt in every language (the
+// "maker" and "readme" parts of WORDS, web/words.json) and the maker's
+// script put in, and the files it makes cards from (the card's page
 // with its default pictures, the Windows program, its README.txt and
 // LICENSE.txt) carried inside, deflated and in base64.
 'use strict';
@@ -30,7 +31,8 @@ function carried(id, file) {
 }
 
 // JSON in a script element: no "<" at all, so nothing in it can end the element.
-const words = JSON.stringify(JSON.parse(fs.readFileSync(wordsFile, 'utf8')).maker).replace(/</g, '\\u003c');
+const table = JSON.parse(fs.readFileSync(wordsFile, 'utf8'));
+const words = JSON.stringify({ maker: table.maker, readme: table.readme }).replace(/</g, '\\u003c');
 
 let html = fs.readFileSync(template, 'utf8');
 const parts = {

@@ -24,8 +24,9 @@
   // ---- words: the sender's language (the first of the browser's languages
   // that web/words.json has), English otherwise, right to left where it is
   // written so. {name} in a word stands for what `values` names.
+  const WordsTable = JSON.parse($('maker-words').textContent);
   const Words = (() => {
-    const table = JSON.parse($('maker-words').textContent);
+    const table = WordsTable.maker;
     const wanted = navigator.languages && navigator.languages.length ? navigator.languages : [navigator.language || 'en'];
     let language = 'en';
     for (const tag of wanted) {
@@ -548,6 +549,37 @@
     });
   }
 
+  // The zip's README.txt in the sender's language: the build's own in
+  // English, otherwise the table's paragraphs laid out as the build's (its
+  // title line and rule, headings underlined, lines of at most 72 characters
+  // where the words are spaced, Windows line ends), in UTF-8 with a byte
+  // order mark, by which Notepad knows it.
+  function readmeFile() {
+    const paragraphs = WordsTable.readme[Words.language];
+    if (!paragraphs) return readme;
+    const built = new TextDecoder().decode(readme).split('\r\n');
+    const lines = [built[0], built[1]];
+    for (const paragraph of paragraphs) {
+      lines.push('');
+      if (paragraph.startsWith('# ')) {
+        const heading = paragraph.slice(2);
+        lines.push(heading, '-'.repeat(Array.from(heading).length));
+        continue;
+      }
+      let line = '';
+      for (const piece of paragraph.split(' ')) {
+        if (line && Array.from(line + ' ' + piece).length > 72) {
+          lines.push(line);
+          line = piece;
+        } else {
+          line = line ? line + ' ' + piece : piece;
+        }
+      }
+      lines.push(line);
+    }
+    return new TextEncoder().encode('\ufeff' + lines.join('\r\n') + '\r\n');
+  }
+
   // The Windows zip, laid out as the build's package: one folder with
   // newyear-card.exe, README.txt, LICENSE.txt and Data/.
   $('save-windows').addEventListener('click', () => {
@@ -555,7 +587,7 @@
     const folder = `newyear-card-${version}-win32/`;
     const files = {};
     files[folder + 'newyear-card.exe'] = exe;
-    files[folder + 'README.txt'] = readme;
+    files[folder + 'README.txt'] = readmeFile();
     files[folder + 'LICENSE.txt'] = license;
     files[folder + 'Data/'] = new Uint8Array(0);
     for (const [name, bytes] of cardPictures()) files[folder + 'Data/' + name] = bytes;
