@@ -299,6 +299,7 @@ test('a phone photo and a greeting make a card that plays, saved as a page and a
       Array.from(new Uint8Array(await (await fetch(frame.src)).arrayBuffer()))));
     assert.deepEqual([...pagePictures(card.toString('utf8')).keys()], withGreeting);
     assert.ok(card.length <= 450 * 1024, `the card is ${card.length} bytes`);
+    t.diagnostic(`a card with a photo of nothing but detail and a two-line greeting: ${card.length} bytes`);
   });
 });
 
