@@ -237,6 +237,15 @@ function pictureFile(side, channels, texel) {
   return bytes;
 }
 
+// The size of an element's box in CSS pixels, to hold a finger's tap to.
+function boxSize(page, selector) {
+  return page.$eval(selector, (e) => {
+    const box = e.getBoundingClientRect();
+    return { width: Math.round(box.width), height: Math.round(box.height) };
+  });
+}
+const Tap = 44;
+
 // Pixels brighter than the dark blue background.
 function litPixels(picture) {
   let lit = 0;
@@ -265,5 +274,5 @@ function withinTolerance(a, g) {
 module.exports = {
   required, launch, openPage, fileUrl, waitInPage, sleep, screenshot, testPicture, readPng, pixelsOver, describePicture,
   serve, scratchFolder, ChannelTolerance, goldenPicture, withinTolerance, keptFrame, cardPlays, cksumOf, pageWithPictures, pictureFile, litPixels,
-  deflatedText, pagePictures,
+  deflatedText, pagePictures, boxSize, Tap,
 };

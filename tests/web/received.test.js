@@ -294,6 +294,8 @@ describe('reduced motion', () => {
     await b.sleep(800);
     assert.equal(await page.evaluate(() => window.cardTestPictures[2]), undefined, 'no second frame before Play');
     assert.ok(await page.evaluate(() => !document.getElementById('play').hidden), 'Play is shown');
+    const size = await b.boxSize(page, '#play');
+    assert.ok(size.width >= b.Tap && size.height >= b.Tap, `Play is a finger's size: ${JSON.stringify(size)}`);
     await page.click('#play');
     await b.keptFrame(page, 2);
     assert.ok(await page.evaluate(() => document.getElementById('play').hidden));
@@ -339,6 +341,8 @@ describe('full screen, the hint and touch screens', () => {
     await page.touchscreen.tap(150, 300);
     await b.waitInPage(page, () => document.fullscreenElement !== null);
     assert.ok(await page.evaluate(() => !document.getElementById('replay').hidden));
+    const size = await b.boxSize(page, '#replay');
+    assert.ok(size.width >= b.Tap && size.height >= b.Tap, `Play again is a finger's size: ${JSON.stringify(size)}`);
     await page.evaluate(() => { window.cardTestPictures = {}; });
     await page.tap('#replay');
     const again = await b.keptFrame(page, 1);
