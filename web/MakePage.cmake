@@ -4,9 +4,11 @@
 # script's text (its CRC and length, as coreutils' cksum prints them) for
 # the page to check itself by, and writes in the picture files from the
 # card's table (card-pictures.sh reads them there) and the sprite picture the
-# page draws its icon from. The page's own script, its style sheet and what
-# it shows beside the card get their cksums too, so that the page checks
-# every part of itself that could stop the card. The pictures go in later.
+# page draws its icon from, and the page's words in every language (the
+# "page" part of words.json beside this file). The page's own script, its
+# words, its loading line, its style sheet and what it shows beside the card
+# get their cksums too, so that the page checks every part of itself that
+# could stop the card. The pictures go in later.
 cmake_minimum_required(VERSION 3.20)
 include(${CMAKE_CURRENT_LIST_DIR}/../cmake/CardPictures.cmake)
 file(READ "${TEMPLATE}" page)
@@ -61,10 +63,22 @@ if(marker EQUAL -1)
 endif()
 set(script_text "\n${program}\n")
 string(REPLACE "@CARD_SPRITE_PICTURE@" "${CARD_SPRITE_PICTURE}" page "${page}")
+file(READ "${CMAKE_CURRENT_LIST_DIR}/words.json" words)
+string(JSON page_words ERROR_VARIABLE words_error GET "${words}" page)
+if(words_error)
+  message(FATAL_ERROR "${CMAKE_CURRENT_LIST_DIR}/words.json: ${words_error}")
+endif()
+string(FIND "${page_words}" "</" closing)
+if(NOT closing EQUAL -1)
+  message(FATAL_ERROR "the page's words in words.json hold </, which would end the page's script")
+endif()
+string(REPLACE "@CARD_PAGE_WORDS@" "${page_words}" page "${page}")
 list(JOIN CARD_PICTURE_NAMES " " picture_files)
 string(REPLACE "@CARD_PICTURE_FILES@" "${picture_files}" page "${page}")
 list(JOIN CARD_ALL_PICTURE_NAMES " " all_picture_files)
 string(REPLACE "@CARD_ALL_PICTURE_FILES@" "${all_picture_files}" page "${page}")
+check_element("<script id=\"card-words\">" "</script>")
+check_element("<script id=\"card-loading\">" "</script>")
 check_element("<style id=\"card-style\">" "</style>")
 check_element("<script type=\"text/html\" id=\"card-markup\">" "</script>")
 check_element("<script id=\"card-page\">" "</script>")

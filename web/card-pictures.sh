@@ -4,9 +4,11 @@
 # without pictures) with the pictures of FOLDER put inside it in place of
 # the ones it had, and the greeting when FOLDER has one: Greeting.texa goes
 # in as one more picture, and the text of Greeting.txt becomes the page's
-# title. The page names the picture files it takes; each goes in as base64
-# with its POSIX cksum, by which the page checks it has come through whole.
-# Needs only bash, coreutils, grep, sed and awk: no compiler.
+# title. The page names the picture files it takes; each goes in deflated
+# (raw deflate, zlib's level 9 with memLevel 9), in base64, with its size
+# and the POSIX cksum of the base64 text, by which the page checks it has
+# come through whole. The card maker writes the same bytes.
+# Needs only bash, coreutils, grep, sed, awk and perl (its zlib): no compiler.
 #
 # card-pictures.sh --check FOLDER
 # Only checks FOLDER's pictures (those of the card's table, and the greeting
@@ -193,6 +195,10 @@ if [ ${#pictures[@]} -eq 0 ]; then
 fi
 
 check_folder "$folder" || exit 1
+if ! perl -MCompress::Raw::Zlib -e 1 2>/dev/null; then
+  echo "$0 deflates the pictures with perl's zlib (Compress::Raw::Zlib), which is not here; nothing was written." >&2
+  exit 1
+fi
 
 # OUT: a new file, or a regular file that may be written.
 mode=$(printf '%o' $((0666 & ~$(umask))))
@@ -240,6 +246,18 @@ head_with_title() {
   fi
 }
 
+# deflated FILE: FILE's bytes as raw deflate in base64, on one line.
+deflated() {
+  perl -MCompress::Raw::Zlib -e '
+    binmode STDIN; binmode STDOUT; local $/; my $in = <STDIN>; $in = "" unless defined $in;
+    my ($d, $status) = Compress::Raw::Zlib::Deflate->new(-Level => 9, -MemLevel => 9, -WindowBits => -15,
+                                                          -AppendOutput => 1);
+    die "zlib: $status\n" unless $status == Z_OK;
+    my $out = "";
+    $d->deflate($in, $out) == Z_OK && $d->flush($out) == Z_OK or die "zlib could not deflate\n";
+    print $out;' < "$1" | base64 -w 0
+}
+
 # Written next to OUT first, so that OUT is either the old file or the whole
 # new one, never a part.
 # The page is written by a child that is waited for, so that a signal ends
@@ -253,10 +271,10 @@ trap 'exit 129' HUP
 {
   sed -n "1,/^${begin}\$/p" -- "$page" | head_with_title
   for name in "${pictures[@]}"; do
-    data=$(base64 -w 0 -- "$folder/$name")
+    data=$(deflated "$folder/$name")
     read -r crc length < <(printf '%s' "$data" | cksum)
-    printf '<script type="application/octet-stream" class="card-picture" data-name="%s" data-cksum="%s %s">' \
-      "$name" "$crc" "$length"
+    printf '<script type="application/octet-stream" class="card-picture" data-name="%s" data-size="%s" data-cksum="%s %s">' \
+      "$name" "$(stat -L -c %s -- "$folder/$name")" "$crc" "$length"
     printf '%s' "$data"
     printf '</script>\n'
   done

@@ -13,6 +13,8 @@ CARD_BUILD_PACKAGES=(
   libpng-dev libgif-dev libjpeg62-turbo-dev
   libavcodec-dev libavformat-dev libavutil-dev libswscale-dev
   libfreetype-dev libharfbuzz-dev libfontconfig-dev fonts-dejavu-core
+  # card-pictures.sh deflates the page's pictures with perl's zlib.
+  perl
 )
 # The Windows program: the cross compiler, and icoutils for its icon.
 CARD_WINDOWS_PACKAGES=(
@@ -30,11 +32,15 @@ CARD_WEB_PACKAGES=(
 CARD_WEB_TEST_PACKAGES=(
   chromium firefox-esr xvfb xauth
 )
-# Where node and npm come from elsewhere (a newer node than Debian's), the
-# Debian npm would not install beside it; take Debian's only when none is here.
+# Node and npm: the card maker is made with them (fflate and pako come from
+# npm), and the tests run on them. Where they come from elsewhere (a newer
+# node than Debian's), the Debian npm would not install beside it; take
+# Debian's only when none is here.
+CARD_MAKER_PACKAGES=()
 if ! command -v npm >/dev/null 2>&1; then
-  CARD_WEB_TEST_PACKAGES+=(nodejs npm)
+  CARD_MAKER_PACKAGES+=(nodejs npm)
 fi
+CARD_WEB_TEST_PACKAGES+=(${CARD_MAKER_PACKAGES[@]+"${CARD_MAKER_PACKAGES[@]}"})
 # The end-to-end tests: Xvfb needs the X core fonts of xfonts-base (its
 # "fixed" font), and so does the native program's error box; Wine's 32-bit
 # OpenGL needs the i386 libGL and Mesa's i386 drivers. The clips' sound is
@@ -143,4 +149,12 @@ card_configure() {
   elif [ "${CARD_KEEP_BUILD_SETTINGS:-}" != 1 ] && grep -q '^CARD_WERROR:BOOL=ON$' "$cache"; then
     cmake --preset "$preset" -DCARD_WERROR=OFF >/dev/null
   fi
+}
+
+# card_name_windows_build: the web build makes the card maker, which carries
+# the Windows build's program (build/windows, built first).
+card_name_windows_build() {
+  local cache=build/web/CMakeCache.txt
+  grep -qxF "CARD_WINDOWS_BUILD:PATH=$PWD/build/windows" "$cache" 2>/dev/null ||
+    cmake build/web -DCARD_WINDOWS_BUILD="$PWD/build/windows" >/dev/null
 }

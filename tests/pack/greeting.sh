@@ -31,6 +31,12 @@ done
 
 page=$work/card/newyear-card.html
 grep -qxF '<title>Happy New Year! · from &lt;Anna&gt; &amp; Ben</title>' "$page" || fail "the page's title is not the greeting"
-embedded=$(sed -n 's|^<script type="application/octet-stream" class="card-picture" data-name="Greeting.texa" data-cksum="[0-9]* [0-9]*">\(.*\)</script>$|\1|p' "$page")
-[ "$embedded" = "$(base64 -w 0 "$work/card/Data/Greeting.texa")" ] || fail "the page does not carry Greeting.texa"
+# The page carries it deflated, with its size.
+size=$(stat -c %s "$work/card/Data/Greeting.texa")
+embedded=$(sed -n 's|^<script type="application/octet-stream" class="card-picture" data-name="Greeting.texa" data-size="'"$size"'" data-cksum="[0-9]* [0-9]*">\(.*\)</script>$|\1|p' "$page")
+[ -n "$embedded" ] && printf '%s' "$embedded" | base64 -d |
+  perl -MCompress::Raw::Zlib -e 'binmode STDIN; binmode STDOUT; local $/; my $in = <STDIN>; my $out;
+    my ($i) = Compress::Raw::Zlib::Inflate->new(-WindowBits => -15);
+    $i->inflate($in, $out) == Z_STREAM_END or exit 1; print $out' | cmp -s - "$work/card/Data/Greeting.texa" ||
+  fail "the page does not carry Greeting.texa"
 exit $status

@@ -33,8 +33,9 @@ pack() {
 
 zip_name() { printf '%s' "$1/newyear-card-$(sed -n 's/^project(newyear-card VERSION \([0-9.]*\).*/\1/p' "$root/CMakeLists.txt")-win32.zip"; }
 
-# packed_right FOLDER: the zip carries FOLDER's pictures byte for byte and
-# the page all four; nothing of the run is left behind.
+# packed_right FOLDER: the zip carries FOLDER's pictures byte for byte, the
+# page all four, and the card maker is beside it; nothing of the run is left
+# behind.
 packed_right() {
   local folder=$1 zip unpacked name
   zip=$(zip_name "$folder")
@@ -46,6 +47,8 @@ packed_right() {
     cmp -s "$folder/Data/$name" "$unpacked"/*/Data/"$name" || fail "the zip's $name is not the folder's"
   done
   [ "$(grep -c 'class="card-picture"' "$folder/newyear-card.html")" -eq 4 ] || fail "the page lacks its pictures"
+  cmp -s "$folder/newyear-card-maker.html" "$root/build/web/newyear-card-maker.html" ||
+    fail "the card maker beside the page is not the build's"
   nothing_left "$folder"
 }
 

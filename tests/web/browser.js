@@ -7,6 +7,7 @@ const fs = require('node:fs');
 const http = require('node:http');
 const os = require('node:os');
 const path = require('node:path');
+const zlib = require('node:zlib');
 const { PNG } = require('pngjs');
 const { spawnSync } = require('node:child_process');
 const puppeteer = require('puppeteer-core');
@@ -184,17 +185,39 @@ function cksumOf(text) {
   return result.stdout.trim().split(/\s+/).join(' ');
 }
 
-// A page made of `source` with some pictures replaced (bytes, with the
-// check the page carries for them) or taken out (null), written to a
-// scratch folder; returns its path.
+// A picture as the page carries it: deflated as card-pictures.sh deflates
+// it (zlib, level 9, memLevel 9, raw) and in base64.
+function deflatedText(bytes) {
+  return zlib.deflateRawSync(bytes, { level: 9, memLevel: 9 }).toString('base64');
+}
+
+// The pictures a page of the card carries, unpacked, by name in its order.
+function pagePictures(html) {
+  const found = new Map();
+  for (const m of html.matchAll(/<script type="application\/octet-stream" class="card-picture" data-name="([^"]+)" data-size="(\d+)" data-cksum="[^"]*">([^<]*)<\/script>/g)) {
+    const bytes = zlib.inflateRawSync(Buffer.from(m[3], 'base64'));
+    if (bytes.length !== Number(m[2])) throw new Error(`${m[1]} unpacks to ${bytes.length} bytes, not ${m[2]}`);
+    found.set(m[1], bytes);
+  }
+  return found;
+}
+
+// A page made of `source` with some pictures replaced (bytes, deflated,
+// with the size and the check the page carries for them; or `text`, put in
+// as it is with its check) or taken out (null), written to a scratch folder;
+// returns its path.
 function pageWithPictures(source, replaced) {
   let html = fs.readFileSync(source, 'utf8');
   for (const [name, bytes] of Object.entries(replaced)) {
     const element = new RegExp(`<script[^>]*data-name="${name.replace('.', '\\.')}"[^>]*>[^<]*</script>\\n?`);
     if (!element.test(html)) throw new Error(`${source} carries no ${name}`);
-    const text = bytes === null ? '' : bytes.toString('base64');
-    html = html.replace(element, bytes === null ? '' : (m) => m.replace(/data-cksum="[^"]*">[^<]*</,
-                                                                        `data-cksum="${cksumOf(text)}">${text}<`));
+    if (bytes === null) {
+      html = html.replace(element, '');
+      continue;
+    }
+    const { text, size } = Buffer.isBuffer(bytes) ? { text: deflatedText(bytes), size: bytes.length } : bytes;
+    html = html.replace(element, (m) => m.replace(/data-size="[^"]*" data-cksum="[^"]*">[^<]*</,
+                                                  `data-size="${size}" data-cksum="${cksumOf(text)}">${text}<`));
   }
   const file = path.join(scratchFolder(), 'card.html');
   fs.writeFileSync(file, html);
@@ -213,6 +236,15 @@ function pictureFile(side, channels, texel) {
     }
   return bytes;
 }
+
+// The size of an element's box in CSS pixels, to hold a finger's tap to.
+function boxSize(page, selector) {
+  return page.$eval(selector, (e) => {
+    const box = e.getBoundingClientRect();
+    return { width: Math.round(box.width), height: Math.round(box.height) };
+  });
+}
+const Tap = 44;
 
 // Pixels brighter than the dark blue background.
 function litPixels(picture) {
@@ -242,4 +274,5 @@ function withinTolerance(a, g) {
 module.exports = {
   required, launch, openPage, fileUrl, waitInPage, sleep, screenshot, testPicture, readPng, pixelsOver, describePicture,
   serve, scratchFolder, ChannelTolerance, goldenPicture, withinTolerance, keptFrame, cardPlays, cksumOf, pageWithPictures, pictureFile, litPixels,
+  deflatedText, pagePictures, boxSize, Tap,
 };

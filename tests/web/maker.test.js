@@ -10,30 +10,31 @@ const assert = require('node:assert/strict');
 const { execFileSync } = require('node:child_process');
 const fs = require('node:fs');
 const path = require('node:path');
-const { launch, openPage, fileUrl, waitInPage, sleep, readPng, describePicture, serve, scratchFolder, required } =
-  require('./browser.js');
+const { launch, openPage, fileUrl, waitInPage, sleep, readPng, describePicture, serve, scratchFolder, required,
+        pagePictures } = require('./browser.js');
 
 const maker = required('CARD_MAKER');
 
 const Greeting = 'Happy New Year, dear friend!\nAnna & <Ben>';
 const GreetingTitle = 'Happy New Year, dear friend! · Anna & <Ben>';
 
-// A JPEG as a phone writes it: stored 48x32 (landscape) with EXIF
-// orientation 6 (turn a quarter clockwise to show), so it shows 32x48. The
-// stored top left quarter is red, the rest blue: upright, the red is the
-// top right quarter.
-async function phonePhoto(page) {
-  const base64 = await page.evaluate(() => {
-    const canvas = document.createElement('canvas');
-    canvas.width = 48;
-    canvas.height = 32;
+// A JPEG as a phone writes it: stored 48x32 (landscape, or `width` x
+// `height`) with EXIF orientation 6 (turn a quarter clockwise to show), so
+// it shows 32x48. The stored top left quarter is red, the rest blue:
+// upright, the red is the top right quarter.
+async function phonePhoto(page, width = 48, height = 32) {
+  const base64 = await page.evaluate(async (w, h) => {
+    const canvas = new OffscreenCanvas(w, h);
     const context = canvas.getContext('2d');
     context.fillStyle = 'rgb(40, 60, 220)';
-    context.fillRect(0, 0, 48, 32);
+    context.fillRect(0, 0, w, h);
     context.fillStyle = 'rgb(230, 20, 20)';
-    context.fillRect(0, 0, 24, 16);
-    return canvas.toDataURL('image/jpeg', 0.95).split(',')[1];
-  });
+    context.fillRect(0, 0, w / 2, h / 2);
+    const bytes = new Uint8Array(await (await canvas.convertToBlob({ type: 'image/jpeg', quality: 0.95 })).arrayBuffer());
+    let binary = '';
+    for (let i = 0; i < bytes.length; i += 0x8000) binary += String.fromCharCode.apply(null, bytes.subarray(i, i + 0x8000));
+    return btoa(binary);
+  }, width, height);
   const jpeg = Buffer.from(base64, 'base64');
   // APP1 "Exif": a little-endian TIFF header and one IFD entry, Orientation
   // (0x0112, SHORT, one value).
@@ -70,13 +71,6 @@ function texture(bytes, bytesPerTexel) {
   };
 }
 
-// The pictures of a page of the card, by name, in the page's order.
-function pagePictures(html) {
-  const found = new Map();
-  for (const m of html.matchAll(/<script type="application\/octet-stream" class="card-picture" data-name="([^"]+)"(?: data-cksum="[^"]*")?>([^<]*)<\/script>/g))
-    found.set(m[1], Buffer.from(m[2], 'base64'));
-  return found;
-}
 
 async function waitForFile(file, timeout = 60000) {
   const until = Date.now() + timeout;
@@ -281,6 +275,33 @@ test('a phone photo and a greeting make a card that plays, saved as a page and a
     }
     assert.ok(letters > 300, `the greeting shows: ${letters} warm white pixels in the upper half`);
   });
+
+  await t.test('with a photo of nothing but detail and the two-line greeting, the card is at most 450 KB', async () => {
+    const before = await page.$eval('#preview', (frame) => frame.src);
+    const noise = path.join(scratch, 'noise.png');
+    fs.writeFileSync(noise, Buffer.from(await page.evaluate(() => {
+      const canvas = document.createElement('canvas');
+      canvas.width = 640;
+      canvas.height = 480;
+      const context = canvas.getContext('2d');
+      const texels = context.createImageData(640, 480);
+      let seed = 12345;
+      for (let i = 0; i < texels.data.length; ++i) {
+        seed = (seed * 1103515245 + 12345) >>> 0;
+        texels.data[i] = i % 4 === 3 ? 255 : seed >>> 24;
+      }
+      context.putImageData(texels, 0, 0);
+      return canvas.toDataURL('image/png').split(',')[1];
+    }), 'base64'));
+    await (await control(page, 'Photo')).uploadFile(noise);
+    await waitInPage(page, (old) => document.getElementById('preview').src !== old, before);
+    // The page the preview plays is the one Save writes.
+    const card = Buffer.from(await page.$eval('#preview', async (frame) =>
+      Array.from(new Uint8Array(await (await fetch(frame.src)).arrayBuffer()))));
+    assert.deepEqual([...pagePictures(card.toString('utf8')).keys()], withGreeting);
+    assert.ok(card.length <= 450 * 1024, `the card is ${card.length} bytes`);
+    t.diagnostic(`a card with a photo of nothing but detail and a two-line greeting: ${card.length} bytes`);
+  });
 });
 
 test('over HTTP on a phone\'s screen the maker fits, is found by its labels, plays and fetches only itself', async (t) => {
@@ -405,9 +426,7 @@ test('a long greeting is wrapped into readable lines, or refused as it is typed'
       title = c.text.split('\n').join(' · ');
       await previewShows(page, { title, pictures: defaults.concat(['Greeting.texa']) });
       const frame = page.frames().find((f) => f !== page.mainFrame() && f.url().startsWith('blob:'));
-      const data = await frame.evaluate(
-        () => document.querySelector('script.card-picture[data-name="Greeting.texa"]').textContent);
-      const picture = texture(Buffer.from(data, 'base64'), 4);
+      const picture = texture(pagePictures(await frame.content()).get('Greeting.texa'), 4);
       assert.ok(picture.width <= 1024 && picture.height <= 4096, `${picture.width} x ${picture.height}`);
       for (let x = 0; x < picture.width; ++x)
         for (const y of [0, picture.height - 1]) assert.equal(picture.at(x, y)[3], 0, `cut at ${x}, ${y}`);
@@ -420,4 +439,168 @@ test('a long greeting is wrapped into readable lines, or refused as it is typed'
     });
   }
   assert.deepEqual(errors, []);
+});
+
+// The maker on phones' screens, held upright and sideways, as a person goes
+// through it: every control a finger's size, nothing sideways to scroll
+// after any step, the preview in the card's proportions.
+const Screens = [
+  { name: 'a small phone, 320 wide', width: 320, height: 640 },
+  { name: 'a phone in portrait, 390 x 844', width: 390, height: 844 },
+  { name: 'a phone in landscape, 844 x 390', width: 844, height: 390 },
+];
+// The check of the sprite picture in the page the preview plays.
+async function previewSprite(page) {
+  for (;;) {
+    const frame = page.frames().find((f) => f !== page.mainFrame() && f.url().startsWith('blob:'));
+    try {
+      if (frame) return await frame.$eval('script.card-picture[data-name="Pumaro.texa"]', (e) => e.dataset.cksum);
+    } catch (error) {
+      // The preview was replaced while it was read.
+    }
+    await sleep(100);
+  }
+}
+const LongName = 'IMG_20261231_235959_HDR_PORTRAIT_BEAUTY_FILTER_WARM_NIGHT_MODE_EDITED_FINAL_copy';
+
+test('on phones\' screens: controls a finger\'s size, nothing to scroll sideways, the card\'s proportions', async (t) => {
+  const scratch = scratchFolder();
+  const browser = await launch();
+  t.after(async () => {
+    await browser.close();
+    fs.rmSync(scratch, { recursive: true, force: true });
+  });
+  const notPicture = path.join(scratch, `${LongName}.jpg`);
+  fs.writeFileSync(notPicture, 'This is a letter, not a picture.\n');
+  for (const screen of Screens) {
+    await t.test(screen.name, async () => {
+      const page = await browser.newPage();
+      const errors = [];
+      page.on('pageerror', (error) => errors.push(String(error.message || error)));
+      await page.setViewport({ width: screen.width, height: screen.height, deviceScaleFactor: 2, isMobile: true, hasTouch: true });
+      await page.goto(fileUrl(maker), { waitUntil: 'load' });
+      await previewShows(page, { title: 'Happy New Year, Tarmoven!!! :)',
+                                 pictures: ['Star1.tex', 'Star2.tex', 'Star3.tex', 'Pumaro.texa'] });
+      // Against the screen's width: a phone's browser widens its window to
+      // what is too wide.
+      const noSidewaysScroll = async (step) => {
+        const widths = await page.evaluate(() => ({ page: document.documentElement.scrollWidth, window: innerWidth }));
+        assert.ok(widths.page <= screen.width && widths.window === screen.width,
+                  `${step}: nothing scrolls sideways at ${screen.width}: ${JSON.stringify(widths)}`);
+      };
+      await noSidewaysScroll('at first');
+
+      // A photo with a long name, then a file of that kind of name that is
+      // not a picture: the card and the field both keep the photo.
+      const good = path.join(scratch, `${LongName}.png`);
+      if (!fs.existsSync(good)) fs.writeFileSync(good, await phonePhoto(page));
+      const photo = await control(page, 'Photo');
+      const defaultSprite = await previewSprite(page);
+      await photo.uploadFile(good);
+      const until = Date.now() + 60000;
+      while (await previewSprite(page) === defaultSprite && Date.now() < until) await sleep(200);
+      await noSidewaysScroll('a photo with a long name');
+      const photoSprite = await previewSprite(page);
+      assert.notEqual(photoSprite, defaultSprite, 'the card has the photo');
+      await photo.uploadFile(notPicture);
+      await waitInPage(page, () => /not a picture/.test(document.getElementById('status').textContent));
+      await noSidewaysScroll('a file that is not a picture');
+      assert.deepEqual(await page.$eval('#photo', (input) => Array.from(input.files, (f) => f.name)), [`${LongName}.png`],
+                       'the field shows the photo the card has');
+      assert.equal(await previewSprite(page), photoSprite, 'the card keeps the photo');
+
+      // A greeting with a character no font has (a private-use one).
+      await page.type('::-p-aria(Greeting)', 'Happy New Year \uE123!');
+      await waitInPage(page, () => /has no font for \uE123;/.test(document.getElementById('status').textContent));
+      await noSidewaysScroll('a greeting with a character no font has');
+
+      // Every control, the ones under More too.
+      await page.click('summary');
+      const small = await page.evaluate(() => {
+        const controls = document.querySelectorAll('button:not([hidden]), summary, input[type=file], textarea, label.check');
+        return Array.from(controls, (c) => ({ what: c.id || c.textContent.trim().slice(0, 20), box: c.getBoundingClientRect() }))
+          .filter(({ box }) => box.width < 44 || box.height < 44)
+          .map(({ what, box }) => `${what}: ${Math.round(box.width)} x ${Math.round(box.height)}`);
+      });
+      assert.deepEqual(small, [], 'every control is at least 44 x 44');
+      await noSidewaysScroll('More opened');
+
+      // The preview in the card's 16:9, on the screen.
+      const box = await page.$eval('#preview', (frame) => {
+        const b = frame.getBoundingClientRect();
+        return { width: b.width, height: b.height };
+      });
+      assert.ok(Math.abs(box.width / box.height - 16 / 9) < 0.02, `the preview is 16:9: ${JSON.stringify(box)}`);
+      assert.ok(box.height <= screen.height, `the preview fits the screen's height: ${JSON.stringify(box)}`);
+
+      // A swipe up that starts on the preview scrolls the maker.
+      await page.evaluate(() => window.scrollTo(0, 0));
+      const at = await page.$eval('#preview', (frame) => {
+        const b = frame.getBoundingClientRect();
+        return { x: b.left + b.width / 2, y: b.top + b.height * 0.8 };
+      });
+      await page.touchscreen.touchStart(at.x, at.y);
+      for (let step = 1; step <= 10; ++step) await page.touchscreen.touchMove(at.x, at.y - 15 * step);
+      await page.touchscreen.touchEnd();
+      await waitInPage(page, () => window.scrollY > 0, undefined, 5000).catch(() => {});
+      assert.ok(await page.evaluate(() => window.scrollY > 0), 'the swipe scrolled the page');
+      assert.deepEqual(errors, []);
+      await page.close();
+    });
+  }
+});
+
+// The resident memory of a browser and every process it started, in bytes.
+function browserMemory(browser) {
+  const processes = execFileSync('ps', ['-e', '-o', 'pid=,ppid=,rss='], { encoding: 'utf8' }).trim().split('\n')
+    .map((line) => line.trim().split(/\s+/).map(Number));
+  let bytes = 0;
+  const family = new Set([browser.process().pid]);
+  for (let grown = true; grown;) {
+    grown = false;
+    for (const [pid, parent] of processes)
+      if (family.has(parent) && !family.has(pid)) {
+        family.add(pid);
+        grown = true;
+      }
+  }
+  for (const [pid, , rss] of processes) if (family.has(pid)) bytes += rss * 1024;
+  return bytes;
+}
+
+test('a 12000 x 9000 photo takes the browser less than 300 MB above the maker at rest, and is upright', async (t) => {
+  const scratch = scratchFolder();
+  const big = path.join(scratch, 'big.jpg');
+  // Made in a browser of its own, which is gone before the measuring.
+  const making = await launch();
+  fs.writeFileSync(big, await phonePhoto(await making.newPage(), 12000, 9000));
+  await making.close();
+  const browser = await launch();
+  t.after(async () => {
+    await browser.close();
+    fs.rmSync(scratch, { recursive: true, force: true });
+  });
+  const page = await browser.newPage();
+  await page.setViewport({ width: 390, height: 844, deviceScaleFactor: 2, isMobile: true, hasTouch: true });
+  await page.goto(fileUrl(maker), { waitUntil: 'load' });
+  const before = await previewSprite(page);
+  await sleep(2000);
+  const rest = browserMemory(browser);
+  let most = rest;
+  const watch = setInterval(() => { most = Math.max(most, browserMemory(browser)); }, 25);
+  await (await control(page, 'Photo')).uploadFile(big);
+  const until = Date.now() + 90000;
+  while (await previewSprite(page) === before && Date.now() < until) await sleep(100);
+  await sleep(1000);
+  clearInterval(watch);
+  const heap = (await page.metrics()).JSHeapUsedSize;
+  const above = Math.round((most - rest) / 2 ** 20);
+  assert.ok(above < 300, `${above} MB above the ${Math.round(rest / 2 ** 20)} MB at rest (JS heap ${Math.round(heap / 2 ** 20)} MB)`);
+  assert.equal(await page.$eval('#status', (s) => s.textContent), '');
+  // Upright: the red quarter is the top right one.
+  const frame = page.frames().find((f) => f !== page.mainFrame() && f.url().startsWith('blob:'));
+  const sprite = texture(pagePictures(await frame.content()).get('Pumaro.texa'), 4);
+  const [r, , b] = sprite.at(85, 32);
+  const [r2, , b2] = sprite.at(42, 96);
+  assert.ok(r > 150 && b < 100 && b2 > 150 && r2 < 100, `upright: ${sprite.at(85, 32)} and ${sprite.at(42, 96)}`);
 });

@@ -162,6 +162,8 @@ describe('Escape and Play again', () => {
     await page.keyboard.press('Escape');
     await b.waitInPage(page, () => !document.getElementById('play-again').hidden);
     assert.equal(await page.evaluate(() => document.querySelector('canvas.card')), null, 'the card is gone');
+    const size = await b.boxSize(page, '#play-again');
+    assert.ok(size.width >= b.Tap && size.height >= b.Tap, `Play again is a finger's size: ${JSON.stringify(size)}`);
 
     await page.evaluate(() => { window.cardTestPictures = {}; });
     await page.click('#play-again');

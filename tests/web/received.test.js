@@ -2,7 +2,8 @@
 // a background tab or opened in one, a main thread stalled for a while,
 // phones in portrait and landscape, a lost WebGL context, reduced motion,
 // full screen asked for again and again, touch screens, what a page is
-// expected to carry, and a page damaged or cut on its way.
+// expected to carry, a page damaged or cut on its way, its deflated
+// pictures unpacked, and a page on a slow line.
 //
 // CARD_PAGE is the shipped page, CARD_TEST_PAGE the test build (a clock
 // that moves 1/60 s per frame and reads back the frames window.cardTestFrames
@@ -344,6 +345,8 @@ describe('reduced motion', () => {
     await b.sleep(800);
     assert.equal(await page.evaluate(() => window.cardTestPictures[2]), undefined, 'no second frame before Play');
     assert.ok(await page.evaluate(() => !document.getElementById('play').hidden), 'Play is shown');
+    const size = await b.boxSize(page, '#play');
+    assert.ok(size.width >= b.Tap && size.height >= b.Tap, `Play is a finger's size: ${JSON.stringify(size)}`);
     await page.click('#play');
     await b.keptFrame(page, 2);
     assert.ok(await page.evaluate(() => document.getElementById('play').hidden));
@@ -389,6 +392,8 @@ describe('full screen, the hint and touch screens', () => {
     await page.touchscreen.tap(150, 300);
     await b.waitInPage(page, () => document.fullscreenElement !== null);
     assert.ok(await page.evaluate(() => !document.getElementById('replay').hidden));
+    const size = await b.boxSize(page, '#replay');
+    assert.ok(size.width >= b.Tap && size.height >= b.Tap, `Play again is a finger's size: ${JSON.stringify(size)}`);
     await page.evaluate(() => { window.cardTestPictures = {}; });
     await page.tap('#replay');
     const again = await b.keptFrame(page, 1);
@@ -575,4 +580,121 @@ describe('a damaged or cut page', () => {
       fs.rmSync(path.dirname(file), { recursive: true });
     });
   }
+});
+
+describe('the pictures, deflated in the page', () => {
+  // Before the page's scripts: without DecompressionStream when asked (the
+  // page's own inflate then unpacks), and the card's Data files read back
+  // from its file system once the page has written them.
+  function watchData(withoutStream) {
+    if (withoutStream) delete window.DecompressionStream;
+    let program = null;
+    Object.defineProperty(window, 'NewyearCard', {
+      configurable: true,
+      set: (made) => { program = made; },
+      get: () => program && ((card) => {
+        const write = card.preRun[0];
+        card.preRun[0] = (module) => {
+          write(module);
+          window.cardData = {};
+          for (const name of module.FS.readdir('/Data')) {
+            if (name.startsWith('.')) continue;
+            const bytes = module.FS.readFile('/Data/' + name);
+            let text = '';
+            for (let i = 0; i < bytes.length; ++i) text += String.fromCharCode(bytes[i]);
+            window.cardData[name] = btoa(text);
+          }
+        };
+        return program(card);
+      }),
+    });
+  }
+  const Unpackers = [['DecompressionStream', false], ['the page\'s own inflate', true]];
+  const Defaults = b.required('CARD_DEFAULT_PICTURES');
+
+  for (const [unpacker, withoutStream] of Unpackers) {
+    test(`${unpacker}: the card is given the default pictures to the byte, and frame 1 is the golden one`,
+         async () => {
+      const page = await b.openPage(browser, b.fileUrl(TestPage), {
+        before: () => { window.cardTestFrames = [1]; },
+        prepare: (p) => p.evaluateOnNewDocument(watchData, withoutStream),
+      });
+      const frame = await b.keptFrame(page, 1);
+      const data = await page.evaluate(() => window.cardData);
+      assert.deepEqual(Object.keys(data).sort(), ['Pumaro.texa', 'Star1.tex', 'Star2.tex', 'Star3.tex']);
+      for (const [name, text] of Object.entries(data))
+        assert.ok(Buffer.from(text, 'base64').equals(fs.readFileSync(path.join(Defaults, name))), `${name} is the same`);
+      assert.ok(b.withinTolerance(frame, b.goldenPicture(Golden, 1)), 'frame 1 matches the golden picture');
+      assert.deepEqual(page.errors, []);
+      await page.close();
+    });
+  }
+
+  // Deflated data that its check vouches for but that does not unpack to
+  // the picture's size: cut short, or said to be one byte longer.
+  const star2 = fs.readFileSync(path.join(Defaults, 'Star2.tex'));
+  const whole = b.deflatedText(star2);
+  const Damages = [
+    ['cut short', { text: whole.slice(0, whole.length / 2 & ~3), size: star2.length }],
+    ['a byte longer than it unpacks to', { text: whole, size: star2.length + 1 }],
+  ];
+  for (const [unpacker, withoutStream] of Unpackers) {
+    for (const [name, picture] of Damages) {
+      test(`${unpacker}, deflated data ${name}: the page says it is damaged, and no card starts`, async () => {
+        const file = b.pageWithPictures(ShippedPage, { 'Star2.tex': picture });
+        const page = await b.openPage(browser, b.fileUrl(file), {
+          width: 480, height: 270,
+          before: (without) => { if (without) delete window.DecompressionStream; },
+          beforeArg: withoutStream,
+        });
+        await b.waitInPage(page, () => document.getElementById('damaged') !== null);
+        assert.match(await page.evaluate(() => document.getElementById('damaged').innerText), /This card file is damaged/);
+        assert.equal(await page.evaluate(() => document.querySelector('canvas.card')), null, 'no card starts');
+        await page.close();
+        fs.rmSync(path.dirname(file), { recursive: true });
+      });
+    }
+  }
+
+  test('on a slow line the dark blue page says the card is on its way within a second, until the card plays',
+       async () => {
+    const folder = b.scratchFolder();
+    fs.copyFileSync(ShippedPage, path.join(folder, 'card.html'));
+    const server = await b.serve(folder);
+    const page = await browser.newPage();
+    await page.setViewport({ width: 480, height: 270 });
+    // When the line is first in the page, from the start of the navigation.
+    await page.evaluateOnNewDocument(() => {
+      new MutationObserver((changes, observer) => {
+        if (!document.getElementById('loading')) return;
+        window.loadingLineAt = performance.now();
+        observer.disconnect();
+      }).observe(document, { childList: true, subtree: true });
+    });
+    const client = await page.createCDPSession();
+    await client.send('Network.enable');
+    await client.send('Network.emulateNetworkConditions',
+                      { offline: false, latency: 150, downloadThroughput: 50 * 1024, uploadThroughput: 50 * 1024 });
+    const loaded = page.goto(server.url('card.html'), { waitUntil: 'load', timeout: 120000 });
+    await b.waitInPage(page, () => window.loadingLineAt !== undefined);
+    const seen = await page.evaluate(() => ({
+      at: window.loadingLineAt, text: document.getElementById('loading').textContent,
+      still: document.readyState === 'loading',
+    }));
+    assert.ok(seen.still, 'the page is still on its way');
+    assert.ok(seen.at < 1000, `the line is in the page ${Math.round(seen.at)} ms after the navigation began`);
+    assert.match(seen.text, /on its way/);
+    // Drawn: light letters in the middle of the dark blue.
+    const picture = await b.screenshot(page);
+    let light = 0;
+    for (let y = 120; y < 150; ++y)
+      for (let x = 0; x < picture.width; ++x) if (picture.data[(y * picture.width + x) * 4] > 100) ++light;
+    assert.ok(light > 50, `the line shows (${light} light pixels)`);
+    await loaded;
+    await b.cardPlays(page);
+    assert.equal(await page.evaluate(() => document.getElementById('loading')), null, 'the line is gone');
+    await page.close();
+    await server.close();
+    fs.rmSync(folder, { recursive: true });
+  });
 });

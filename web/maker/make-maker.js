@@ -1,6 +1,8 @@
-// node make-maker.js TEMPLATE MAKER_JS FFLATE_JS PAGE EXE README LICENSE VERSION OUT
-// Writes the card maker, one HTML file: the template with fflate and the
-// maker's script put in, and the files it makes cards from (the card's page
+// node make-maker.js TEMPLATE MAKER_JS FFLATE_JS PAKO_JS WORDS PAGE EXE README LICENSE VERSION OUT
+// Writes the card maker, one HTML file: the template with fflate, pako's
+// deflate, the maker's words and the zip's README.txt in every language (the
+// "maker" and "readme" parts of WORDS, web/words.json) and the maker's
+// script put in, and the files it makes cards from (the card's page
 // with its default pictures, the Windows program, its README.txt and
 // LICENSE.txt) carried inside, deflated and in base64.
 'use strict';
@@ -9,11 +11,11 @@ const fs = require('node:fs');
 const zlib = require('node:zlib');
 
 const args = process.argv.slice(2);
-if (args.length !== 9) {
-  console.error('usage: node make-maker.js TEMPLATE MAKER_JS FFLATE_JS PAGE EXE README LICENSE VERSION OUT');
+if (args.length !== 11) {
+  console.error('usage: node make-maker.js TEMPLATE MAKER_JS FFLATE_JS PAKO_JS WORDS PAGE EXE README LICENSE VERSION OUT');
   process.exit(2);
 }
-const [template, makerScript, fflateScript, page, exe, readme, license, version, out] = args;
+const [template, makerScript, fflateScript, pakoScript, wordsFile, page, exe, readme, license, version, out] = args;
 
 function script(file) {
   const text = fs.readFileSync(file, 'utf8');
@@ -28,11 +30,17 @@ function carried(id, file) {
          `${packed.toString('base64')}</script>`;
 }
 
+// JSON in a script element: no "<" at all, so nothing in it can end the element.
+const table = JSON.parse(fs.readFileSync(wordsFile, 'utf8'));
+const words = JSON.stringify({ maker: table.maker, readme: table.readme }).replace(/</g, '\\u003c');
+
 let html = fs.readFileSync(template, 'utf8');
 const parts = {
   '<!-- carried -->': [carried('card-page', page), carried('card-exe', exe), carried('card-readme', readme),
                        carried('card-license', license)].join('\n'),
   '<!-- fflate -->': script(fflateScript),
+  '<!-- pako -->': script(pakoScript),
+  '<!-- words -->': `<script type="application/json" id="maker-words">${words}</script>`,
   '<!-- maker -->': script(makerScript),
   '@CARD_VERSION@': version,
 };

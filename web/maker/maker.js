@@ -3,7 +3,7 @@
 // as the Windows zip. It all happens in this page: nothing is sent anywhere.
 // The pictures are made as card-tex makes them (fitted inside a square and
 // padded, or cropped; bottom row first) and the page is written in the form
-// web/card-pictures.sh writes it.
+// web/card-pictures.sh writes it, to the byte: pako deflates as zlib does.
 (function () {
   'use strict';
 
@@ -30,6 +30,33 @@
 
   const version = document.querySelector('meta[name="card-version"]').content;
   const $ = (id) => document.getElementById(id);
+
+  // ---- words: the sender's language (the first of the browser's languages
+  // that web/words.json has), English otherwise, right to left where it is
+  // written so. {name} in a word stands for what `values` names.
+  const WordsTable = JSON.parse($('maker-words').textContent);
+  const Words = (() => {
+    const table = WordsTable.maker;
+    const wanted = navigator.languages && navigator.languages.length ? navigator.languages : [navigator.language || 'en'];
+    let language = 'en';
+    for (const tag of wanted) {
+      const base = String(tag).toLowerCase().split('-')[0];
+      if (table[base]) {
+        language = base;
+        break;
+      }
+    }
+    return Object.assign({ language }, table.en, table[language]);
+  })();
+  function word(key, values = {}) {
+    return Words[key].replace(/\{(\w+)\}/g, (found, name) => (name in values ? values[name] : found));
+  }
+  document.documentElement.lang = Words.language;
+  document.documentElement.dir = Words.dir;
+  for (const element of document.querySelectorAll('[data-words]')) element.textContent = word(element.dataset.words);
+  for (const element of document.querySelectorAll('[data-words-title]')) element.title = word(element.dataset.wordsTitle);
+  for (const element of document.querySelectorAll('[data-words-placeholder]'))
+    element.placeholder = word(element.dataset.wordsPlaceholder);
 
   // ---- bytes
 
@@ -78,13 +105,17 @@
     return { inside: begin + Begin.length + 2, end: end + 1 };
   }
 
-  // The default pictures, as the carried page holds them.
+  // The default pictures, as the carried page holds them (deflated, with
+  // their size).
   function defaultPictures() {
     const at = section(page);
     const pictures = new Map();
-    const element = /<script type="application\/octet-stream" class="card-picture" data-name="([^"]+)"(?: data-cksum="[^"]*")?>([^<]*)<\/script>/g;
-    for (const found of page.slice(at.inside, at.end).matchAll(element))
-      pictures.set(found[1], base64Bytes(found[2]));
+    const element = /<script type="application\/octet-stream" class="card-picture" data-name="([^"]+)"(?: data-size="(\d+)")?(?: data-cksum="[^"]*")?>([^<]*)<\/script>/g;
+    for (const found of page.slice(at.inside, at.end).matchAll(element)) {
+      const bytes = base64Bytes(found[3]);
+      pictures.set(found[1], found[2] === undefined ? bytes
+                                                    : fflate.inflateSync(bytes, { out: new Uint8Array(Number(found[2])) }));
+    }
     return pictures;
   }
 
@@ -130,9 +161,11 @@
     let elements = '';
     for (const name of PictureOrder) {
       if (!pictures.has(name)) continue;
-      const data = bytesBase64(pictures.get(name));
+      const bytes = pictures.get(name);
+      const data = bytesBase64(pako.deflateRaw(bytes, { level: 9, memLevel: 9 }));
       elements += `<script type="application/octet-stream" class="card-picture" data-name="${name}" ` +
-                  `data-cksum="${cksum(data)}">` + data + '<\/script>\n'; // <\/ keeps the maker's own element open
+                  `data-size="${bytes.length}" data-cksum="${cksum(data)}">` + data +
+                  '<\/script>\n'; // <\/ keeps the maker's own element open
     }
     return head + elements + page.slice(at.end);
   }
@@ -173,25 +206,88 @@
 
   // Decodes a picture the person picked. The browser turns a photo upright
   // by its EXIF orientation (image-orientation: from-image, the default), so
-  // the sizes are the upright ones.
-  async function decodePicture(file) {
+  // the sizes are the upright ones. Only its header is read at first (the
+  // image loaded, not drawn); a picture that `scaleFor(width, height)` says
+  // is larger than needed is then decoded straight to the smaller size, so
+  // that a camera's 100 megapixels never lie in memory whole.
+  async function decodePicture(file, scaleFor) {
     const url = URL.createObjectURL(file);
+    const unreadable = () => new Error(word('notPicture', { file: file.name }));
     const image = new Image();
-    image.src = url;
+    try {
+      await new Promise((resolve, reject) => {
+        image.onload = resolve;
+        image.onerror = reject;
+        image.src = url;
+      });
+    } catch (error) {
+      URL.revokeObjectURL(url);
+      throw unreadable();
+    }
+    const width = image.naturalWidth, height = image.naturalHeight;
+    const scale = Math.min(1, scaleFor(width, height));
+    if (scale < 1) {
+      URL.revokeObjectURL(url);
+      image.src = '';
+      const smaller = await decodeSmaller(file, width, height, scale);
+      if (smaller) return smaller;
+      return decodePicture(file, () => 1);
+    }
     try {
       await image.decode();
     } catch (error) {
       URL.revokeObjectURL(url);
-      throw new Error(`"${file.name}" is not a picture this browser can read.`);
+      throw unreadable();
     }
-    return { image, width: image.naturalWidth, height: image.naturalHeight, done: () => URL.revokeObjectURL(url) };
+    return { image, width, height, done: () => URL.revokeObjectURL(url) };
+  }
+
+  // The picture decoded at `scale` of its size or a little more, or null
+  // where the browser cannot. WebCodecs' decoder decodes a JPEG at an eighth,
+  // a quarter or half its size (the largest of those not above the size
+  // asked for, so it is asked for twice the size): the whole picture is never
+  // in memory. createImageBitmap's resizing is the next best; it may decode
+  // the whole picture first, but it keeps no more than the small one.
+  async function decodeSmaller(file, width, height, scale) {
+    const sized = (s) => ({ width: Math.max(1, Math.round(width * s)), height: Math.max(1, Math.round(height * s)) });
+    try {
+      if (typeof ImageDecoder === 'function' && file.type && await ImageDecoder.isTypeSupported(file.type)) {
+        const asked = sized(Math.min(1, 2 * scale));
+        const decoder = new ImageDecoder({ data: file.stream(), type: file.type,
+                                           desiredWidth: asked.width, desiredHeight: asked.height });
+        try {
+          const frame = (await decoder.decode()).image;
+          if (frame.displayWidth >= sized(scale).width && frame.displayHeight >= sized(scale).height)
+            return { image: frame, width: frame.displayWidth, height: frame.displayHeight, done: () => frame.close() };
+          frame.close();
+        } finally {
+          decoder.close();
+        }
+      }
+    } catch (error) {
+      // createImageBitmap below.
+    }
+    if (typeof createImageBitmap !== 'function') return null;
+    const size = sized(scale);
+    try {
+      const bitmap = await createImageBitmap(file, { resizeWidth: size.width, resizeHeight: size.height,
+                                                     resizeQuality: 'high', imageOrientation: 'from-image' });
+      if (bitmap.width === size.width && bitmap.height === size.height)
+        return { image: bitmap, width: bitmap.width, height: bitmap.height, done: () => bitmap.close() };
+      bitmap.close();
+    } catch (error) {
+      // The whole picture, as the caller decodes it.
+    }
+    return null;
   }
 
   // A picture of the card from a picked one, as card-tex from-png makes it:
   // square, the picture fitted inside and padded (transparent, which is
   // black in an RGB file), or cropped to fill the square.
   async function squarePicture(file, side, crop, bytesPerTexel, name) {
-    const picture = await decodePicture(file);
+    // Decoded with the part it keeps at 8 times the side at most: halving
+    // it down from there still counts every texel.
+    const picture = await decodePicture(file, (w, h) => 8 * side / (crop ? Math.min(w, h) : Math.max(w, h)));
     try {
       const w = picture.width, h = picture.height;
       let sx = 0, sy = 0, sw = w, sh = h, dw = side, dh = side;
@@ -387,6 +483,26 @@
     return textureFile(canvas, 4, 'Data/' + GreetingPicture);
   }
 
+  // Characters of `text` that no font here has. The browser draws each as
+  // its missing glyph, which looks like no other character, so each is
+  // drawn beside a code point that no font has (U+0378, never assigned) and
+  // is missing when it looks the same. Spaces, marks and joiners, which
+  // draw nothing by themselves, are not asked about.
+  const glyphs = canvasOf(96, 96).getContext('2d', { willReadFrequently: true });
+  function glyphOf(character) {
+    glyphs.clearRect(0, 0, 96, 96);
+    glyphs.font = 'bold 48px sans-serif';
+    glyphs.textBaseline = 'middle';
+    glyphs.fillStyle = '#fff';
+    glyphs.fillText(character, 16, 48);
+    return { width: glyphs.measureText(character).width, texels: new Uint32Array(glyphs.getImageData(0, 0, 96, 96).data.buffer) };
+  }
+  function missingCharacters(text) {
+    const none = glyphOf('\u0378');
+    const same = (a) => a.width === none.width && a.texels.every((texel, i) => texel === none.texels[i]);
+    return Array.from(new Set(Array.from(text))).filter((c) => /[\p{L}\p{N}\p{P}\p{S}\p{Co}]/u.test(c) && same(glyphOf(c)));
+  }
+
   // ---- what the person picked
 
   const defaults = defaultPictures();
@@ -424,19 +540,49 @@
     if (old) setTimeout(() => URL.revokeObjectURL(old), 10000);
   }
 
+  // On a touch screen a cover over the preview takes the swipes, which then
+  // scroll the maker (the card itself takes every touch), and a tap on it
+  // shows the card full screen, where it has the touches.
+  if (window.matchMedia('(pointer: coarse)').matches) {
+    const cover = $('preview-touch');
+    cover.hidden = false;
+    cover.addEventListener('click', () => {
+      const full = preview.requestFullscreen || preview.webkitRequestFullscreen;
+      if (full) full.call(preview);
+    });
+  }
+
   // Each change makes its picture and then the preview; a change that ends
-  // after a later one is dropped.
+  // after a later one is dropped. What `make` returns is said.
   const turns = new Map();
   async function change(what, make) {
     const turn = (turns.get(what) || 0) + 1;
     turns.set(what, turn);
     try {
-      await make(() => turns.get(what) === turn);
+      const notice = await make(() => turns.get(what) === turn);
       if (turns.get(what) !== turn) return;
-      say('');
+      say(notice || '');
       showPreview();
     } catch (error) {
       if (turns.get(what) === turn) say(error.message);
+    }
+  }
+
+  // A picked file that is not a picture leaves the card as it was, and its
+  // field shows again the file the card has (or none), not the bad one.
+  const kept = new Map();    // the file each field's picture was made from
+  async function pictureOf(input, current, make) {
+    try {
+      const texture = await make();
+      if (current()) kept.set(input, input.files[0] || null);
+      return texture;
+    } catch (error) {
+      if (current()) {
+        const files = new DataTransfer();
+        if (kept.get(input)) files.items.add(kept.get(input));
+        input.files = files.files;
+      }
+      throw error;
     }
   }
 
@@ -445,7 +591,8 @@
   async function photoChanged() {
     const file = photo.files[0];
     await change('photo', async (current) => {
-      const texture = file ? await squarePicture(file, SpriteSide, crop.checked, 4, 'Pumaro.texa') : null;
+      const texture = await pictureOf(photo, current,
+                                      async () => (file ? squarePicture(file, SpriteSide, crop.checked, 4, 'Pumaro.texa') : null));
       if (!current()) return;
       if (texture) made.set('Pumaro.texa', texture);
       else made.delete('Pumaro.texa');
@@ -457,7 +604,8 @@
   for (const input of document.querySelectorAll('input[data-picture]')) {
     input.addEventListener('change', () => change(input.dataset.picture, async (current) => {
       const file = input.files[0];
-      const texture = file ? await squarePicture(file, StarSide, false, 3, input.dataset.picture) : null;
+      const texture = await pictureOf(input, current,
+                                      async () => (file ? squarePicture(file, StarSide, false, 3, input.dataset.picture) : null));
       if (!current()) return;
       if (texture) made.set(input.dataset.picture, texture);
       else made.delete(input.dataset.picture);
@@ -473,9 +621,13 @@
     const text = greetingField.value.replace(/\r\n?/g, '\n').trim();
     if (text === greeting) return;
     change('greeting', async () => {
+      // A character no font here has would be drawn as a box: it is left
+      // out of the picture, and the person is told which.
+      const missing = missingCharacters(text);
+      const drawn = missing.length ? Array.from(text).filter((c) => !missing.includes(c)).join('') : text;
       let picture = null;
       try {
-        picture = text ? greetingPicture(text) : null;
+        picture = drawn.trim() ? greetingPicture(drawn) : null;
       } catch (error) {
         refused = error.message; // the card keeps the greeting before, and is not saved
         throw error;
@@ -484,6 +636,7 @@
       greeting = text;
       if (picture) made.set(GreetingPicture, picture);
       else made.delete(GreetingPicture);
+      if (missing.length) return word('noFont', { characters: missing.join('') });
     });
   }
   // The preview follows the typing once it pauses.
@@ -520,7 +673,7 @@
   $('save-page').addEventListener('click', () => {
     if (!settle()) return;
     save(pageFile(), 'newyear-card.html');
-    say('Saved newyear-card.html: send it to anyone, it opens in a web browser.');
+    say(word('savedPage'));
   });
 
   // A phone's share sheet, where the browser can share files.
@@ -530,11 +683,42 @@
     share.addEventListener('click', async () => {
       if (!settle()) return;
       try {
-        await navigator.share({ files: [pageFile()], title: greeting ? titleOf(greeting) : 'Happy New Year!' });
+        await navigator.share({ files: [pageFile()], title: greeting ? titleOf(greeting) : word('shareTitle') });
       } catch (error) {
-        if (error.name !== 'AbortError') say('The card could not be shared: ' + error.message);
+        if (error.name !== 'AbortError') say(word('notShared', { error: error.message }));
       }
     });
+  }
+
+  // The zip's README.txt in the sender's language: the build's own in
+  // English, otherwise the table's paragraphs laid out as the build's (its
+  // title line and rule, headings underlined, lines of at most 72 characters
+  // where the words are spaced, Windows line ends), in UTF-8 with a byte
+  // order mark, by which Notepad knows it.
+  function readmeFile() {
+    const paragraphs = WordsTable.readme[Words.language];
+    if (!paragraphs) return readme;
+    const built = new TextDecoder().decode(readme).split('\r\n');
+    const lines = [built[0], built[1]];
+    for (const paragraph of paragraphs) {
+      lines.push('');
+      if (paragraph.startsWith('# ')) {
+        const heading = paragraph.slice(2);
+        lines.push(heading, '-'.repeat(Array.from(heading).length));
+        continue;
+      }
+      let line = '';
+      for (const piece of paragraph.split(' ')) {
+        if (line && Array.from(line + ' ' + piece).length > 72) {
+          lines.push(line);
+          line = piece;
+        } else {
+          line = line ? line + ' ' + piece : piece;
+        }
+      }
+      lines.push(line);
+    }
+    return new TextEncoder().encode('\ufeff' + lines.join('\r\n') + '\r\n');
   }
 
   // The Windows zip, laid out as the build's package: one folder with
@@ -544,14 +728,14 @@
     const folder = `newyear-card-${version}-win32/`;
     const files = {};
     files[folder + 'newyear-card.exe'] = exe;
-    files[folder + 'README.txt'] = readme;
+    files[folder + 'README.txt'] = readmeFile();
     files[folder + 'LICENSE.txt'] = license;
     files[folder + 'Data/'] = new Uint8Array(0);
     for (const [name, bytes] of cardPictures()) files[folder + 'Data/' + name] = bytes;
     if (greeting) files[folder + 'Data/Greeting.txt'] = new TextEncoder().encode(greeting);
     const zip = fflate.zipSync(files, { level: 9 });
     save(new Blob([zip], { type: 'application/zip' }), `newyear-card-${version}-win32.zip`);
-    say(`Saved newyear-card-${version}-win32.zip: your friend unpacks it and double-clicks newyear-card.exe.`);
+    say(word('savedWindows', { zip: `newyear-card-${version}-win32.zip` }));
   });
 
   // What the browser kept in the fields (after going back to the page) counts.
