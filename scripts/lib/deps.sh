@@ -23,12 +23,13 @@ CARD_DEBIAN_PACKAGES=(
   dpkg-dev file
 )
 # The browser card: Debian's emscripten (works offline) builds it; its
-# tests drive Chromium and Firefox (on Xvfb) through puppeteer-core from npm.
+# tests drive Chromium and Firefox (on Xvfb) through puppeteer-core from npm,
+# and read the maker's clips with ffmpeg's ffprobe and ffmpeg.
 CARD_WEB_PACKAGES=(
   emscripten
 )
 CARD_WEB_TEST_PACKAGES=(
-  chromium firefox-esr xvfb xauth
+  chromium firefox-esr xvfb xauth ffmpeg
 )
 # Where node and npm come from elsewhere (a newer node than Debian's), the
 # Debian npm would not install beside it; take Debian's only when none is here.

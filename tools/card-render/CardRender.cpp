@@ -255,6 +255,9 @@ int main(int argc, char** argv)
         return Fail(1, "no offscreen OpenGL: " + context.error());
     DrivenCard card;
     card.framesPerSecond = options.framesPerSecond;
+    // A frame taller than wide shows the view the page shows on a phone
+    // held upright, not the square one stretched.
+    SetCardViewWidth(card.card, PortraitViewWidth(options.width, options.height));
     if (!card.Start(options.dataFolder, problem)) {
         // The program's own sentences, naming the files in the folder given.
         std::fprintf(stderr, "%s\n", problem.c_str());

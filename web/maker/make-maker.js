@@ -1,19 +1,22 @@
-// node make-maker.js TEMPLATE MAKER_JS FFLATE_JS PAGE EXE README LICENSE VERSION OUT
+// node make-maker.js TEMPLATE MAKER_JS FFLATE_JS CLIP_JS CONTROLS_JS MEDIABUNNY_JS PAGE EXE README LICENSE VERSION OUT
 // Writes the card maker, one HTML file: the template with fflate and the
-// maker's script put in, and the files it makes cards from (the card's page
+// maker's scripts put in, and the files it makes cards from (the card's page
 // with its default pictures, the Windows program, its README.txt and
-// LICENSE.txt) carried inside, deflated and in base64.
+// LICENSE.txt) and mediabunny, which makes its videos (run only when one is
+// made), carried inside, deflated and in base64.
 'use strict';
 
 const fs = require('node:fs');
 const zlib = require('node:zlib');
 
 const args = process.argv.slice(2);
-if (args.length !== 9) {
-  console.error('usage: node make-maker.js TEMPLATE MAKER_JS FFLATE_JS PAGE EXE README LICENSE VERSION OUT');
+if (args.length !== 12) {
+  console.error('usage: node make-maker.js TEMPLATE MAKER_JS FFLATE_JS CLIP_JS CONTROLS_JS MEDIABUNNY_JS ' +
+                'PAGE EXE README LICENSE VERSION OUT');
   process.exit(2);
 }
-const [template, makerScript, fflateScript, page, exe, readme, license, version, out] = args;
+const [template, makerScript, fflateScript, clipScript, controlsScript, mediabunny, page, exe, readme, license,
+       version, out] = args;
 
 function script(file) {
   const text = fs.readFileSync(file, 'utf8');
@@ -31,9 +34,10 @@ function carried(id, file) {
 let html = fs.readFileSync(template, 'utf8');
 const parts = {
   '<!-- carried -->': [carried('card-page', page), carried('card-exe', exe), carried('card-readme', readme),
-                       carried('card-license', license)].join('\n'),
+                       carried('card-license', license), carried('card-mediabunny', mediabunny)].join('\n'),
   '<!-- fflate -->': script(fflateScript),
   '<!-- maker -->': script(makerScript),
+  '<!-- clip -->': [script(clipScript), script(controlsScript)].join('\n'),
   '@CARD_VERSION@': version,
 };
 for (const [marker, text] of Object.entries(parts)) {

@@ -414,6 +414,9 @@
     say(`Saved newyear-card-${version}-win32.zip: your friend unpacks it and double-clicks newyear-card.exe.`);
   });
 
+  // What the video controls (clip-controls.js) use.
+  window.CardMakerParts = { page, carried, cardPictures, settle, save, say };
+
   // What the browser kept in the fields (after going back to the page) counts.
   if (greetingField.value) greetingChanged();
   if (photo.files[0]) photoChanged();

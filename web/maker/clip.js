@@ -1,0 +1,201 @@
+// The card as a video clip, made in this page: the card's own program draws
+// the frames one at a time on a canvas of the clip's size, at exactly 1/30 s
+// of the card's time each from its start (never the wall clock), so the clip
+// is the same on every device and its frames are card-render's frames of the
+// same card. Each frame goes to the browser's H.264 encoder (WebCodecs) as it
+// is drawn, and mediabunny puts the encoded frames into an MP4 held in
+// memory. Nothing is sent anywhere. Provides window.CardClip.
+(function () {
+  'use strict';
+
+  const FramesPerSecond = 30;
+  const KeyFrameEvery = 2 * FramesPerSecond;
+  // H.264 High profile, level 4.0: 1080p at 30 frames/s in either shape.
+  const Codec = 'avc1.640028';
+  const Shapes = {
+    upright: { width: 1080, height: 1920 },
+    wide: { width: 1920, height: 1080 },
+  };
+  const ShortestSeconds = 5;
+  const LongestSeconds = 30;
+  // Messengers refuse or re-encode larger files: a 10 s clip stays under
+  // 8 MB and a 30 s one under 16 MB. The card is a dark sky with small
+  // lights, which the encoder keeps well under the bitrate asked for.
+  const MostBitsPerSecond = 5000000;
+  const MostBytes = 16 * 1024 * 1024;
+  // Frames waiting in the encoder before the drawing waits for it: a few
+  // keep it busy, more would only hold memory.
+  const MostQueued = 4;
+
+  // Waits until the encoder holds at most MostQueued frames.
+  function waitForDequeue(encoder) {
+    return new Promise((resolve) => {
+      if (encoder.encodeQueueSize <= MostQueued) return resolve();
+      const done = () => { clearInterval(poll); encoder.removeEventListener('dequeue', check); resolve(); };
+      const check = () => { if (encoder.encodeQueueSize <= MostQueued) done(); };
+      encoder.addEventListener('dequeue', check);
+      // Browsers without the dequeue event are asked now and then.
+      const poll = setInterval(check, 5);
+    });
+  }
+
+  // Gives way to the page (its progress bar and its Cancel button) without
+  // the few milliseconds a timer would wait.
+  function giveWay() {
+    return new Promise((resolve) => {
+      const channel = new MessageChannel();
+      channel.port1.onmessage = () => resolve();
+      channel.port2.postMessage(null);
+    });
+  }
+
+  function bitrateFor(width, height, seconds) {
+    const full = Math.min(MostBitsPerSecond, Math.floor(MostBytes * 8 * 0.85 / seconds));
+    return Math.max(100000, Math.round(full * Math.min(1, (width * height) / (1080 * 1920))));
+  }
+
+  function encoderConfig(width, height, seconds) {
+    return {
+      codec: Codec, width, height, framerate: FramesPerSecond,
+      bitrate: bitrateFor(width, height, seconds),
+      avc: { format: 'avc' },
+    };
+  }
+
+  // Whether this browser can make the clip: null when it can, otherwise the
+  // one line that says why not.
+  async function cannotMake(width, height) {
+    const none = 'This browser cannot make a video: save the card instead, it plays in any web browser.';
+    if (typeof VideoEncoder !== 'function' || typeof VideoFrame !== 'function') return none;
+    try {
+      const support = await VideoEncoder.isConfigSupported(encoderConfig(width, height, 10));
+      return support.supported ? null : none;
+    } catch (error) {
+      return none;
+    }
+  }
+
+  function runScript(text) {
+    const script = document.createElement('script');
+    script.textContent = text;
+    document.head.appendChild(script);
+  }
+
+  // mediabunny (its bytes, from mediabunny()) and the card's program
+  // (NewyearCard) from the page of the card, each put into this page once.
+  function loadScripts(pageText, mediabunny) {
+    if (typeof Mediabunny === 'undefined') runScript(new TextDecoder().decode(mediabunny()));
+    if (typeof NewyearCard !== 'function') {
+      const found = /<script id="card-program" data-cksum="[^"]*">([\s\S]*?)<\/script>/.exec(pageText);
+      if (!found) throw new Error('the carried page has no program');
+      runScript(found[1]);
+    }
+    if (typeof Mediabunny === 'undefined' || typeof NewyearCard !== 'function')
+      throw new Error('the maker is damaged');
+  }
+
+  // The card on a canvas of its own, started from `pictures` (a Map of name
+  // to bytes) and drawing the frames of a clip when asked.
+  async function startCard(pictures, width, height) {
+    const canvas = document.createElement('canvas');
+    canvas.hidden = true;
+    document.body.appendChild(canvas);
+    let problem = null;
+    let ended = null;
+    const module = await NewyearCard({
+      canvas,
+      cardClip: { width, height, framesPerSecond: FramesPerSecond },
+      cardMessageBox: (caption, text) => { problem = text; return Promise.resolve(); },
+      preRun: [(module) => {
+        module.FS.mkdir('/Data');
+        for (const [name, bytes] of pictures) module.FS.writeFile('/Data/' + name, bytes);
+      }],
+      quit: () => {},
+      onExit: () => { if (ended) ended(); },
+    });
+    const stop = () => new Promise((resolve) => {
+      ended = () => { canvas.remove(); resolve(); };
+      if (!module._CardEnd || problem) return ended();
+      module._CardEnd();
+    });
+    if (problem) {
+      await stop();
+      throw new Error(problem);
+    }
+    return { canvas, module, stop, problem: () => problem };
+  }
+
+  class Cancelled extends Error {}
+
+  // Makes the clip: { blob, frames, drawingMs, totalMs }. `options`:
+  // pageText (the card's page, for its program), mediabunny (a function that
+  // gives mediabunny's script as bytes), pictures, width, height,
+  // seconds, progress(framesDone, frames) and cancelled() (true to stop; the
+  // promise then rejects with CardClip.Cancelled and nothing is kept).
+  async function make(options) {
+    const { pageText, pictures, width, height, seconds } = options;
+    const frames = Math.round(seconds * FramesPerSecond);
+    const startedAt = performance.now();
+    loadScripts(pageText, options.mediabunny);
+    const card = await startCard(pictures, width, height);
+    const target = new Mediabunny.BufferTarget();
+    const output = new Mediabunny.Output({
+      format: new Mediabunny.Mp4OutputFormat({ fastStart: 'in-memory' }),
+      target,
+    });
+    const track = new Mediabunny.EncodedVideoPacketSource('avc');
+    output.addVideoTrack(track, { frameRate: FramesPerSecond });
+    // The card's sound goes here, once the card makes one: an AAC track
+    // (output.addAudioTrack with an EncodedAudioPacketSource('aac') fed by
+    // an AudioEncoder, or an AudioSampleSource), of the same length.
+    let failure = null;
+    let muxing = Promise.resolve();
+    const encoder = new VideoEncoder({
+      output: (chunk, meta) => {
+        const packet = Mediabunny.EncodedPacket.fromEncodedChunk(chunk);
+        muxing = muxing.then(() => track.add(packet, meta)).catch((error) => { failure = failure || error; });
+      },
+      error: (error) => { failure = failure || error; },
+    });
+    let drawingMs = 0;
+    try {
+      encoder.configure(encoderConfig(width, height, seconds));
+      await output.start();
+      for (let i = 0; i < frames; ++i) {
+        if (options.cancelled()) throw new Cancelled('cancelled');
+        if (failure) throw failure;
+        const drawing = performance.now();
+        if (!card.module._CardClipFrame())
+          throw new Error(card.problem() || 'the card stopped drawing (its WebGL context was lost)');
+        // Taken at once, before the page gives way and the canvas is cleared.
+        const frame = new VideoFrame(card.canvas, {
+          timestamp: Math.round(i * 1e6 / FramesPerSecond),
+          duration: Math.round((i + 1) * 1e6 / FramesPerSecond) - Math.round(i * 1e6 / FramesPerSecond),
+        });
+        drawingMs += performance.now() - drawing;
+        encoder.encode(frame, { keyFrame: i % KeyFrameEvery === 0 });
+        frame.close();
+        options.progress(i + 1, frames);
+        await waitForDequeue(encoder);
+        await giveWay();
+      }
+      await encoder.flush();
+      await muxing;
+      if (failure) throw failure;
+      await output.finalize();
+    } catch (error) {
+      if (encoder.state !== 'closed') encoder.close();
+      await output.cancel().catch(() => {});
+      await card.stop();
+      throw error;
+    }
+    encoder.close();
+    await card.stop();
+    const blob = new Blob([target.buffer], { type: 'video/mp4' });
+    return { blob, frames, drawingMs, totalMs: performance.now() - startedAt };
+  }
+
+  window.CardClip = {
+    FramesPerSecond, Shapes, ShortestSeconds, LongestSeconds, Cancelled, cannotMake, make, bitrateFor,
+  };
+})();
