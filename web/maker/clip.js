@@ -49,9 +49,12 @@
     });
   }
 
+  // The bitrate of a clip: the most for 1080p, less for a long clip so that
+  // it stays under MostBytes, and for a smaller frame less by the square
+  // root of its share of the pixels (a small frame needs more bits a pixel).
   function bitrateFor(width, height, seconds) {
     const full = Math.min(MostBitsPerSecond, Math.floor(MostBytes * 8 * 0.85 / seconds));
-    return Math.max(100000, Math.round(full * Math.min(1, (width * height) / (1080 * 1920))));
+    return Math.round(full * Math.sqrt(Math.min(1, (width * height) / (1080 * 1920))));
   }
 
   function encoderConfig(width, height, seconds) {
