@@ -41,6 +41,9 @@
 
 namespace {
 
+// --jpeg frames: small enough for a page to carry one, with no visible loss.
+constexpr int JpegQuality = 85;
+
 int Fail(int status, const std::string& problem)
 {
     std::fprintf(stderr, "card-render: %s\n", problem.c_str());
@@ -352,8 +355,9 @@ int main(int argc, char** argv)
             RgbImage image = ReadColourBuffer(options.width, options.height);
             if (wantPng) {
                 char name[64];
-                std::snprintf(name, sizeof name, "/frame-%06" PRId64 ".png", frame);
-                if (!WritePng(outFolder + name, image, problem))
+                std::snprintf(name, sizeof name, "/frame-%06" PRId64 ".%s", frame, options.jpeg ? "jpg" : "png");
+                if (!(options.jpeg ? WriteJpeg(outFolder + name, image, JpegQuality, problem)
+                                   : WritePng(outFolder + name, image, problem)))
                     return failed(problem);
             }
             if (wantGif && !animation.Add(GifImage(options, std::move(image)), gifFrameSeconds, problem))

@@ -29,6 +29,7 @@ struct RenderOptions {
     bool stats = false;
     bool allowLong = false;               // lifts the cap on a clip's length
     bool quiet = false;                   // no progress lines
+    bool jpeg = false;                    // --frames as JPEG, not PNG
     bool help = false;
     bool version = false;
 
