@@ -3,7 +3,9 @@
 // size, rate and length asked for, whose frames are card-render's frames of
 // the same card; Cancel keeps no file and the preview plays on; a browser
 // without WebCodecs' encoder is told so in one line. Nothing is fetched.
-// The clips are a second long (the full 10 s one is scripts/bench's).
+// The clips are a second long (the full 10 s one is scripts/bench's). The
+// saved page, with scripts off, shows the still picture of its card and the
+// line that says to open it in a browser; with scripts on, never.
 'use strict';
 
 const test = require('node:test');
@@ -11,12 +13,13 @@ const assert = require('node:assert/strict');
 const { execFileSync, spawnSync } = require('node:child_process');
 const fs = require('node:fs');
 const path = require('node:path');
-const { launch, fileUrl, sleep, scratchFolder, required } = require('./browser.js');
+const { launch, fileUrl, sleep, scratchFolder, required, readPng } = require('./browser.js');
 
 const maker = required('CARD_MAKER');
 const cardRender = required('CARD_RENDER');
 const Greeting = 'Happy New Year!\nAnna';
 const CannotLine = 'This browser cannot make a video: save the card instead, it plays in any web browser.';
+const StillLine = 'Open this file in a web browser to see the card play.';
 
 // A maker page at a phone's size with its downloads in `downloads`, every
 // request it makes in page.requests; `clip` is the test's clip size, set
@@ -98,6 +101,31 @@ function psnrOf(clip, frame, png) {
   return found[1] === 'inf' ? Infinity : Number(found[1]);
 }
 
+// The greeting's warm white letters in a screenshot.
+function warmWhitePixels(picture) {
+  let letters = 0;
+  for (let i = 0; i < picture.data.length; i += 4) {
+    const [r, g, b] = picture.data.subarray(i, i + 3);
+    if (r > 230 && g > 215 && b > 170 && r - b > 15) ++letters;
+  }
+  return letters;
+}
+
+// What a page shows with scripts off: the names of its accessibility tree
+// and a screenshot.
+async function withScriptsOff(browser, file, shot) {
+  const page = await browser.newPage();
+  await page.setJavaScriptEnabled(false);
+  await page.setViewport({ width: 390, height: 700 });
+  await page.goto(fileUrl(file), { waitUntil: 'load' });
+  await page.screenshot({ path: shot });
+  const cdp = await page.createCDPSession();
+  const { nodes } = await cdp.send('Accessibility.getFullAXTree');
+  await page.close();
+  return { named: nodes.filter((n) => n.name && n.name.value).map((n) => `${n.role.value}: ${n.name.value}`),
+           picture: readPng(shot) };
+}
+
 function fileNames(folder) {
   return fs.readdirSync(folder).filter((name) => !name.startsWith('.'));
 }
@@ -153,6 +181,38 @@ test('"Save as video" with a photo and a greeting writes the card\'s own frames 
       const db = psnrOf(clip, frame, path.join(frames, `frame-${String(frame).padStart(6, '0')}.png`));
       assert.ok(db >= 40, `frame ${frame}: ${db} dB`);
     }
+  });
+
+  await t.test('the saved page shows its still picture with the greeting where scripts do not run', async () => {
+    await page.click('#save-page');
+    await waitForStatus(page, /^Saved newyear-card\.html/);
+    await sleep(1000);
+    const saved = path.join(downloads, 'newyear-card.html');
+    const html = fs.readFileSync(saved, 'utf8');
+    const still = /<noscript><div id="still"><img src="data:image\/jpeg;base64,([^"]+)" alt="A New Year card">/.exec(html);
+    assert.ok(still, 'the page carries a still picture');
+    assert.ok(still[1].length < 60 * 1024, `the still adds ${still[1].length} bytes`);
+    const off = await withScriptsOff(browser, saved, path.join(scratch, 'off.png'));
+    assert.ok(off.named.includes('image: A New Year card'), JSON.stringify(off.named));
+    assert.ok(off.named.includes(`StaticText: ${StillLine}`), JSON.stringify(off.named));
+    const letters = warmWhitePixels(off.picture);
+    assert.ok(letters > 100, `the greeting shows in the still: ${letters} warm white pixels`);
+
+    // With scripts on, the still is never laid out: from the first frame
+    // the browser paints, there is no element of it.
+    const on = await browser.newPage();
+    await on.evaluateOnNewDocument(() => {
+      window.stillSeen = [];
+      const look = () => {
+        window.stillSeen.push(!!document.getElementById('still') || document.body?.innerText.includes('Open this file'));
+        if (window.stillSeen.length < 30) requestAnimationFrame(look);
+      };
+      requestAnimationFrame(look);
+    });
+    await on.goto(fileUrl(saved), { waitUntil: 'load' });
+    await on.waitForFunction(() => window.stillSeen.length >= 30 && !!document.querySelector('canvas.card'));
+    assert.deepEqual(await on.evaluate(() => [...new Set(window.stillSeen)]), [false]);
+    await on.close();
   });
 
   await t.test('nothing was fetched, and the card made for the clip is gone', async () => {

@@ -4,7 +4,9 @@
 // is the same on every device and its frames are card-render's frames of the
 // same card. Each frame goes to the browser's H.264 encoder (WebCodecs) as it
 // is drawn, and mediabunny puts the encoded frames into an MP4 held in
-// memory. Nothing is sent anywhere. Provides window.CardClip.
+// memory. Nothing is sent anywhere. The same drawing gives the still
+// picture a saved page shows where scripts do not run. Provides
+// window.CardClip.
 (function () {
   'use strict';
 
@@ -84,17 +86,21 @@
     document.head.appendChild(script);
   }
 
-  // mediabunny (its bytes, from mediabunny()) and the card's program
-  // (NewyearCard) from the page of the card, each put into this page once.
+  // The card's program (NewyearCard) from the page of the card, put into
+  // this page once.
+  function loadProgram(pageText) {
+    if (typeof NewyearCard === 'function') return;
+    const found = /<script id="card-program" data-cksum="[^"]*">([\s\S]*?)<\/script>/.exec(pageText);
+    if (!found) throw new Error('the carried page has no program');
+    runScript(found[1]);
+    if (typeof NewyearCard !== 'function') throw new Error('the maker is damaged');
+  }
+
+  // mediabunny (its bytes, from mediabunny()) and the card's program.
   function loadScripts(pageText, mediabunny) {
     if (typeof Mediabunny === 'undefined') runScript(new TextDecoder().decode(mediabunny()));
-    if (typeof NewyearCard !== 'function') {
-      const found = /<script id="card-program" data-cksum="[^"]*">([\s\S]*?)<\/script>/.exec(pageText);
-      if (!found) throw new Error('the carried page has no program');
-      runScript(found[1]);
-    }
-    if (typeof Mediabunny === 'undefined' || typeof NewyearCard !== 'function')
-      throw new Error('the maker is damaged');
+    if (typeof Mediabunny === 'undefined') throw new Error('the maker is damaged');
+    loadProgram(pageText);
   }
 
   // The card on a canvas of its own, started from `pictures` (a Map of name
@@ -198,7 +204,55 @@
     return { blob, frames, drawingMs, totalMs: performance.now() - startedAt };
   }
 
+  // ---- the still picture
+
+  // As the build and scripts/pack draw it with card-render: frame 150 at 30
+  // frames/s (5 s in), 640 x 360, a JPEG.
+  const Still = { width: 640, height: 360, frame: 150, quality: 0.85 };
+  const StillLine = 'Open this file in a web browser to see the card play.';
+  const StillBegin = '\n<!-- still begin -->\n';
+  const StillEnd = '\n<!-- still end -->\n';
+
+  // The still of the card with `pictures`, base64.
+  async function drawStill(pageText, pictures) {
+    loadProgram(pageText);
+    const card = await startCard(pictures, Still.width, Still.height);
+    try {
+      for (let frame = 1; frame <= Still.frame; ++frame) {
+        if (!card.module._CardClipFrame()) throw new Error(card.problem() || 'the card stopped drawing');
+        if (frame % 30 === 0 && frame < Still.frame) await giveWay();
+      }
+      // Taken in the same task as the frame was drawn.
+      return card.canvas.toDataURL('image/jpeg', Still.quality).split(',')[1];
+    } finally {
+      await card.stop();
+    }
+  }
+
+  // The page text with its still section written anew, in the form
+  // web/card-pictures.sh writes it: the still of its card above the line,
+  // or the line alone where none can be drawn (the carried page's own still
+  // shows other pictures).
+  let lastStill = { page: null, text: null };
+  async function withStill(pageText, pictures) {
+    if (lastStill.page === pageText) return lastStill.text;
+    const begin = pageText.indexOf(StillBegin);
+    const end = pageText.indexOf(StillEnd);
+    if (begin < 0 || end < begin) return pageText;
+    let picture = '';
+    try {
+      picture = `<img src="data:image/jpeg;base64,${await drawStill(pageText, pictures)}" alt="A New Year card">`;
+    } catch (error) {
+      picture = '';
+    }
+    const text = pageText.slice(0, begin + StillBegin.length) +
+      `<noscript><div id="still">${picture}<p>${StillLine}</p></div></noscript>` + pageText.slice(end);
+    lastStill = { page: pageText, text };
+    return text;
+  }
+
   window.CardClip = {
+    withStill,
     FramesPerSecond, Shapes, ShortestSeconds, LongestSeconds, Cancelled, cannotMake, make, bitrateFor,
   };
 })();

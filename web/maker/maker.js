@@ -373,13 +373,16 @@
     if (typing !== null) greetingChanged();
   }
 
-  function pageFile() {
-    return new File([currentPage()], 'newyear-card.html', { type: 'text/html' });
+  // With the still picture of this card that the page shows where scripts
+  // do not run (clip.js draws it).
+  async function pageFile() {
+    const text = await CardClip.withStill(currentPage(), cardPictures());
+    return new File([text], 'newyear-card.html', { type: 'text/html' });
   }
 
-  $('save-page').addEventListener('click', () => {
+  $('save-page').addEventListener('click', async () => {
     settle();
-    save(pageFile(), 'newyear-card.html');
+    save(await pageFile(), 'newyear-card.html');
     say('Saved newyear-card.html: send it to anyone, it opens in a web browser.');
   });
 
@@ -390,7 +393,7 @@
     share.addEventListener('click', async () => {
       settle();
       try {
-        await navigator.share({ files: [pageFile()], title: greeting ? titleOf(greeting) : 'Happy New Year!' });
+        await navigator.share({ files: [await pageFile()], title: greeting ? titleOf(greeting) : 'Happy New Year!' });
       } catch (error) {
         if (error.name !== 'AbortError') say('The card could not be shared: ' + error.message);
       }
