@@ -141,6 +141,8 @@
   // gives mediabunny's script as bytes), pictures, width, height,
   // seconds, progress(framesDone, frames) and cancelled() (true to stop; the
   // promise then rejects with CardClip.Cancelled and nothing is kept).
+  // drawOnly (scripts/bench's measure of the drawing alone) draws and takes
+  // the frames, waits for each to be finished, and encodes nothing.
   async function make(options) {
     const { pageText, pictures, width, height, seconds } = options;
     const frames = Math.round(seconds * FramesPerSecond);
@@ -181,6 +183,15 @@
           timestamp: Math.round(i * 1e6 / FramesPerSecond),
           duration: Math.round((i + 1) * 1e6 / FramesPerSecond) - Math.round(i * 1e6 / FramesPerSecond),
         });
+        if (options.drawOnly) {
+          const gl = card.canvas.getContext('webgl');
+          gl.readPixels(0, 0, 1, 1, gl.RGBA, gl.UNSIGNED_BYTE, new Uint8Array(4));
+          drawingMs += performance.now() - drawing;
+          frame.close();
+          options.progress(i + 1, frames);
+          await giveWay();
+          continue;
+        }
         drawingMs += performance.now() - drawing;
         encoder.encode(frame, { keyFrame: i % KeyFrameEvery === 0 });
         frame.close();
@@ -188,10 +199,12 @@
         await waitForDequeue(encoder);
         await giveWay();
       }
-      await encoder.flush();
-      await muxing;
-      if (failure) throw failure;
-      await output.finalize();
+      if (!options.drawOnly) {
+        await encoder.flush();
+        await muxing;
+        if (failure) throw failure;
+        await output.finalize();
+      }
     } catch (error) {
       if (encoder.state !== 'closed') encoder.close();
       await output.cancel().catch(() => {});
@@ -200,6 +213,10 @@
     }
     encoder.close();
     await card.stop();
+    if (options.drawOnly) {
+      await output.cancel();
+      return { blob: null, frames, drawingMs, totalMs: performance.now() - startedAt };
+    }
     const blob = new Blob([target.buffer], { type: 'video/mp4' });
     return { blob, frames, drawingMs, totalMs: performance.now() - startedAt };
   }
