@@ -72,8 +72,6 @@
         pageText: parts.page, mediabunny: () => parts.carried('card-mediabunny'), pictures: parts.cardPictures(), width: size.width, height: size.height,
         seconds: size.seconds, progress: showProgress, cancelled: () => cancelled,
       });
-      window.cardClipMade = { frames: clip.frames, drawingMs: clip.drawingMs, totalMs: clip.totalMs,
-                              bytes: clip.blob.size };
       return new File([clip.blob], VideoName, { type: 'video/mp4' });
     } catch (error) {
       parts.say(error instanceof CardClip.Cancelled ? 'The video was cancelled.'

@@ -123,7 +123,15 @@
       onExit: () => { if (ended) ended(); },
     });
     const stop = () => new Promise((resolve) => {
-      ended = () => { canvas.remove(); resolve(); };
+      // The browser keeps only so many WebGL contexts: this one is given
+      // back at once rather than when it is collected.
+      ended = () => {
+        const gl = canvas.getContext('webgl');
+        const lose = gl && gl.getExtension('WEBGL_lose_context');
+        if (lose) lose.loseContext();
+        canvas.remove();
+        resolve();
+      };
       if (!module._CardEnd || problem) return ended();
       module._CardEnd();
     });
