@@ -223,6 +223,33 @@ test('"Save as video" with a photo and a greeting writes the card\'s own frames 
   });
 });
 
+test('the built page, with scripts off, shows the still of the default card and the line', async (t) => {
+  const scratch = scratchFolder();
+  const browser = await launch();
+  t.after(async () => {
+    await browser.close();
+    fs.rmSync(scratch, { recursive: true, force: true });
+  });
+  const page = required('CARD_PAGE');
+  const bare = page.replace(/\.html$/, '-page.html');
+  const grown = fs.statSync(page).size - fs.statSync(bare).size -
+    Buffer.concat(fs.readFileSync(page, 'utf8').match(/<script type="application\/octet-stream" class="card-picture"[^>]*>[^<]*<\/script>\n/g)
+      .map((element) => Buffer.from(element))).length;
+  assert.ok(grown > 10 * 1024 && grown < 60 * 1024, `the still adds ${grown} bytes`);
+  const off = await withScriptsOff(browser, page, path.join(scratch, 'off.png'));
+  assert.ok(off.named.includes('image: A New Year card'), JSON.stringify(off.named));
+  assert.ok(off.named.includes(`StaticText: ${StillLine}`), JSON.stringify(off.named));
+  // The card's lights on the dark blue, the dark blue all round.
+  const at = (x, y) => Array.from(off.picture.data.subarray((y * off.picture.width + x) * 4, (y * off.picture.width + x) * 4 + 3));
+  assert.deepEqual(at(2, 2), [0, 0, 51]);
+  // Above the line, which is at the foot of the view.
+  let lit = 0;
+  for (let y = 0; y < off.picture.height - 100; ++y)
+    for (let x = 0; x < off.picture.width; ++x)
+      if (Math.min(...at(x, y)) > 150) ++lit;
+  assert.ok(lit > 500, `the still shows the card: ${lit} bright pixels above the line`);
+});
+
 test('Cancel keeps no file and the preview plays on', async (t) => {
   const scratch = scratchFolder();
   const downloads = path.join(scratch, 'downloads');
