@@ -280,6 +280,51 @@ test('Cancel keeps no file and the preview plays on', async (t) => {
   assert.deepEqual(page.errors, []);
 });
 
+test('"Share as video" of a Wide clip hands the share sheet a 1920 x 1080 MP4, after one more tap when asked', async (t) => {
+  const scratch = scratchFolder();
+  const downloads = path.join(scratch, 'downloads');
+  fs.mkdirSync(downloads);
+  const browser = await launch();
+  t.after(async () => {
+    await browser.close();
+    fs.rmSync(scratch, { recursive: true, force: true });
+  });
+  // A share sheet that, as a phone's does after a long wait, refuses the
+  // first share for want of a fresh tap, and then takes the files.
+  const page = await openMaker(browser, downloads, { seconds: 1 }, () => {
+    navigator.canShare = () => true;
+    window.shared = [];
+    navigator.share = async ({ files }) => {
+      if (window.shared.length === 0) {
+        window.shared.push(null);
+        throw new DOMException('no fresh tap', 'NotAllowedError');
+      }
+      const bytes = new Uint8Array(await files[0].arrayBuffer());
+      let binary = '';
+      for (let i = 0; i < bytes.length; i += 0x8000) binary += String.fromCharCode.apply(null, bytes.subarray(i, i + 0x8000));
+      window.shared.push({ name: files[0].name, type: files[0].type, base64: btoa(binary) });
+    };
+  });
+  assert.equal(await page.$eval('#share-video', (button) => button.hidden), false);
+  await page.select('#video-shape', 'wide');
+  await page.click('#share-video');
+  await waitForStatus(page, /is ready|could not/);
+  assert.match(await status(page), /The video is ready: tap .Share the video./);
+  assert.equal(await page.$eval('#share-video', (button) => button.textContent), 'Share the video');
+  await page.click('#share-video');
+  await page.waitForFunction(() => window.shared.length === 2, { timeout: 30000 });
+  const shared = await page.evaluate(() => window.shared[1]);
+  assert.deepEqual([shared.name, shared.type], ['newyear-card.mp4', 'video/mp4']);
+  const clip = path.join(scratch, 'shared.mp4');
+  fs.writeFileSync(clip, Buffer.from(shared.base64, 'base64'));
+  const [video] = probe(clip);
+  assert.deepEqual([video.codec_name, video.profile, video.width, video.height, video.nb_read_frames],
+                   ['h264', 'High', 1920, 1080, '30']);
+  assert.equal(await page.$eval('#share-video', (button) => button.textContent), 'Share as video');
+  assert.deepEqual(fileNames(downloads), []);
+  assert.deepEqual(page.errors, []);
+});
+
 test('without VideoEncoder the maker says so in one line and saves nothing', async (t) => {
   const scratch = scratchFolder();
   const downloads = path.join(scratch, 'downloads');

@@ -26,12 +26,13 @@
     length.appendChild(option);
   }
 
-  // A test may ask for a small, short clip: { width, height, seconds }.
+  // A test may ask for a smaller or shorter clip than the choices give:
+  // window.cardClipTest = { width, height, seconds }, each optional.
   function clipSize() {
-    const asked = window.cardClipTest;
-    if (asked) return { width: asked.width, height: asked.height, seconds: asked.seconds };
+    const asked = window.cardClipTest || {};
     const size = CardClip.Shapes[shape.value];
-    return { width: size.width, height: size.height, seconds: Number(length.value) };
+    return { width: asked.width || size.width, height: asked.height || size.height,
+             seconds: asked.seconds || Number(length.value) };
   }
 
   let making = false;
