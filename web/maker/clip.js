@@ -21,8 +21,9 @@
   const ShortestSeconds = 5;
   const LongestSeconds = 30;
   // Messengers refuse or re-encode larger files: a 10 s clip stays under
-  // 8 MB and a 30 s one under 16 MB. The card is a dark sky with small
-  // lights, which the encoder keeps well under the bitrate asked for.
+  // 8 MB and a 30 s one under 16 MB. The encoder keeps close to the bitrate
+  // asked for: 5 Mbit/s makes 10 s about 6.2 MB; a clip longer than 20 s
+  // gets 0.85 of MostBytes over its length (30 s: about 14.2 MB).
   const MostBitsPerSecond = 5000000;
   const MostBytes = 16 * 1024 * 1024;
   // Frames waiting in the encoder before the drawing waits for it: a few
