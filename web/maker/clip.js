@@ -104,6 +104,14 @@
     loadProgram(pageText);
   }
 
+  // One card at a time: the program finds its canvas by one id.
+  let lastCard = Promise.resolve();
+  function oneAtATime(work) {
+    const turn = lastCard.then(work, work);
+    lastCard = turn.catch(() => {});
+    return turn;
+  }
+
   // The card on a canvas of its own, started from `pictures` (a Map of name
   // to bytes) and drawing the frames of a clip when asked.
   async function startCard(pictures, width, height) {
@@ -152,7 +160,11 @@
   // promise then rejects with CardClip.Cancelled and nothing is kept).
   // drawOnly (scripts/bench's measure of the drawing alone) draws and takes
   // the frames, waits for each to be finished, and encodes nothing.
-  async function make(options) {
+  function make(options) {
+    return oneAtATime(() => makeNow(options));
+  }
+
+  async function makeNow(options) {
     const { pageText, pictures, width, height, seconds } = options;
     const frames = Math.round(seconds * FramesPerSecond);
     const startedAt = performance.now();
@@ -267,7 +279,8 @@
     if (begin < 0 || end < begin) return pageText;
     let picture = '';
     try {
-      picture = `<img src="data:image/jpeg;base64,${await drawStill(pageText, pictures)}" alt="A New Year card">`;
+      const still = await oneAtATime(() => drawStill(pageText, pictures));
+      picture = `<img src="data:image/jpeg;base64,${still}" alt="A New Year card">`;
     } catch (error) {
       picture = '';
     }
