@@ -75,6 +75,12 @@ void SetCardViewWidth(Card& card, double widthShare)
         SetViewWidth(widthShare);
 }
 
+double PortraitViewWidth(int width, int height)
+{
+    constexpr double PortraitWidthShare = 0.7;
+    return height > width ? PortraitWidthShare * width / height : 1.0;
+}
+
 bool RestoreCardGraphics(Card& card, const std::string& pictureFolder, std::string& problems)
 {
     if (!card.started)

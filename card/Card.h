@@ -81,6 +81,13 @@ bool StartCardWithPictures(Card& card, const PictureBytes (&pictures)[CardPictur
 // rendering context must be current).
 void SetCardViewWidth(Card& card, double widthShare);
 
+// The share for a screen or frame of width x height: on one taller than
+// wide, 0.7 of its width : height (a sprite shows 0.8 / 0.7 = 1.14 times as
+// wide as tall, as on a 16:9 monitor it shows 1.42, a star's glow 0.91);
+// otherwise 1. The page on a phone held upright and card-render's upright
+// frames both use it, so that they show the same view.
+double PortraitViewWidth(int width, int height);
+
 // After the rendering context was lost and a new one (or the same one,
 // restored) is current: the lost textures are forgotten, not deleted, and
 // the fixed OpenGL state, the view and the pictures are made again from

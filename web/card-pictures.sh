@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# card-pictures.sh PAGE FOLDER OUT
+# card-pictures.sh PAGE FOLDER OUT [STILL.jpg]
 # Writes the HTML card OUT: the page PAGE (any newyear-card.html, with or
 # without pictures) with the pictures of FOLDER put inside it in place of
 # the ones it had, and the greeting when FOLDER has one: Greeting.texa goes
@@ -8,6 +8,10 @@
 # (raw deflate, zlib's level 9 with memLevel 9), in base64, with its size
 # and the POSIX cksum of the base64 text, by which the page checks it has
 # come through whole. The card maker writes the same bytes.
+# What the page shows where scripts do not run is STILL, a JPEG of the card
+# (card-render --jpeg draws one), above the line that says to open the file
+# in a browser; without STILL only the line, since a picture the page had
+# may show other pictures.
 # Needs only bash, coreutils, grep, sed, awk and perl (its zlib): no compiler.
 #
 # card-pictures.sh --check FOLDER
@@ -27,7 +31,7 @@
 # named as OUT is refused and left alone. A signal ends the run at once.
 set -euo pipefail
 
-usage="usage: $0 PAGE FOLDER OUT   or   $0 --check FOLDER"
+usage="usage: $0 PAGE FOLDER OUT [STILL.jpg]   or   $0 --check FOLDER"
 # The largest side of a picture the card sent is to show: what today's
 # phones hold (desktop browsers hold 8192 or more).
 largest=4096
@@ -168,13 +172,19 @@ if [ $# -eq 2 ] && [ "$1" = --check ]; then
   check_folder "$2"
   exit
 fi
-if [ $# -ne 3 ]; then
+if [ $# -ne 3 ] && [ $# -ne 4 ]; then
   echo "$usage" >&2
   exit 2
 fi
 page=$1
 folder=$2
 out=$3
+still=${4-}
+if [ -n "$still" ] && { [ ! -f "$still" ] || [ ! -r "$still" ] ||
+                        [ "$(head -c 3 -- "$still" | od -An -v -tx1 | tr -d ' \n')" != ffd8ff ]; }; then
+  echo "$still is not a JPEG picture that can be read: the still picture must be one (card-render --jpeg draws it)." >&2
+  exit 1
+fi
 
 begin='<!-- pictures begin -->'
 end='<!-- pictures end -->'
@@ -258,6 +268,18 @@ deflated() {
     print $out;' < "$1" | base64 -w 0
 }
 
+# The still section, between its begin and end lines, written anew (a page
+# made before pages had one is left as it is).
+still_line='Open this file in a web browser to see the card play.'
+with_still() {
+  local picture=''
+  [ -z "$still" ] || picture="<img src=\"data:image/jpeg;base64,$(base64 -w 0 -- "$still")\" alt=\"A New Year card\">"
+  CARD_STILL="<noscript><div id=\"still\">$picture<p>$still_line</p></div></noscript>" awk '
+    /^<!-- still begin -->$/ { print; print ENVIRON["CARD_STILL"]; inside = 1; next }
+    /^<!-- still end -->$/ { inside = 0 }
+    !inside { print }'
+}
+
 # Written next to OUT first, so that OUT is either the old file or the whole
 # new one, never a part.
 # The page is written by a child that is waited for, so that a signal ends
@@ -269,7 +291,7 @@ trap 'exit 143' TERM
 trap 'exit 130' INT
 trap 'exit 129' HUP
 {
-  sed -n "1,/^${begin}\$/p" -- "$page" | head_with_title
+  sed -n "1,/^${begin}\$/p" -- "$page" | head_with_title | with_still
   for name in "${pictures[@]}"; do
     data=$(deflated "$folder/$name")
     read -r crc length < <(printf '%s' "$data" | cksum)

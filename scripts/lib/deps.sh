@@ -25,12 +25,13 @@ CARD_DEBIAN_PACKAGES=(
   dpkg-dev file
 )
 # The browser card: Debian's emscripten (works offline) builds it; its
-# tests drive Chromium and Firefox (on Xvfb) through puppeteer-core from npm.
+# tests drive Chromium and Firefox (on Xvfb) through puppeteer-core from npm,
+# and read the maker's clips with ffmpeg's ffprobe and ffmpeg.
 CARD_WEB_PACKAGES=(
   emscripten
 )
 CARD_WEB_TEST_PACKAGES=(
-  chromium firefox-esr xvfb xauth
+  chromium firefox-esr xvfb xauth ffmpeg
 )
 # Node and npm: the card maker is made with them (fflate and pako come from
 # npm), and the tests run on them. Where they come from elsewhere (a newer

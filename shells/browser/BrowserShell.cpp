@@ -10,6 +10,12 @@
 // context is lost: a browser draws no frames then, and the first frame back
 // would otherwise advance the scene by the frame clock's cap, a jump. On a screen taller
 // than wide the view is narrowed so that nothing is stretched.
+//
+// A page that makes a clip of the card (the maker) asks for it at the start
+// (Module.cardClip): the canvas is then the clip's size, time moves on by one
+// clip frame per frame, and the frames are drawn one at a time when the page
+// calls Module._CardClipFrame(), with no input, no animation frames and no
+// standing still while the page is hidden.
 #include "BrowserShell.h"
 
 #include <GL/gl.h>
@@ -52,6 +58,7 @@ struct BrowserShellState {
     bool redrawDue = false;    // the buffer was cleared while the card stands still
     long lostContextTimer = 0;
     bool ending = false;       // no more frames or input
+    bool clip = false;         // the page draws the frames of a clip
 };
 
 BrowserShellState Shell;
@@ -59,12 +66,6 @@ BrowserShellState Shell;
 // The page's files are the program's: the page puts the pictures in Data/
 // at the root, which is the working directory.
 constexpr const char* WorkingDirectory = "/";
-
-// On a screen taller than wide the frustum's width is this share of the
-// screen's width : height, instead of the square frustum stretched over the
-// screen: a sprite shows 0.8 / 0.7 = 1.14 times as wide as tall (1.42 on a
-// 16:9 monitor), a star's glow 0.64 / 0.7 = 0.91.
-constexpr double PortraitWidthShare = 0.7;
 
 // How long a lost context may take to come back while the page is shown.
 constexpr double LostContextPatienceMs = 4000.0;
@@ -86,7 +87,9 @@ void SetViewport()
     int width = 0, height = 0;
     Gl11DrawingBufferSize(&width, &height);
     glViewport(0, 0, width, height);
-    SetCardViewWidth(Shell.card, height > width ? PortraitWidthShare * width / height : 1.0);
+    // On a screen taller than wide the frustum is narrowed instead of the
+    // square one stretched over the screen.
+    SetCardViewWidth(Shell.card, PortraitViewWidth(width, height));
 }
 
 void FollowCanvasSize()
@@ -125,6 +128,8 @@ bool StartUp(std::string& problem)
     ShowCursorOverCanvas(false);
     StartBurstClock(Shell.card, Shell.clock.tickCount());
     Shell.frameClock.Start(Shell.clock.frequency, Shell.clock.counter());
+    if (Shell.clip)
+        return true;
     Shell.waitsForPlay = PageWantsFirstFrameStill();
     // A page opened in the background starts when it is first shown.
     EmscriptenVisibilityChangeEvent visibility;
@@ -364,17 +369,34 @@ EMSCRIPTEN_KEEPALIVE void CardPlay()
 // a fresh one.
 EMSCRIPTEN_KEEPALIVE void CardEnd() { EndCard(); }
 
+// The next frame of a clip, drawn into the canvas for the page to take
+// before it gives way to the browser; 0 when none was drawn (not a clip, the
+// card has ended, or its context is lost).
+EMSCRIPTEN_KEEPALIVE int CardClipFrame()
+{
+    if (!Shell.clip || Shell.ending || StillReasons() != 0)
+        return 0;
+    RunFrame(0.0, nullptr);
+    return 1;
+}
+
 } // extern "C"
 
 void RunBrowserShell(const PageClock& clock)
 {
-    Shell.clock = clock;
+    const int clipFramesPerSecond = PageClipFramesPerSecond();
+    Shell.clip = clipFramesPerSecond > 0;
+    Shell.clock = Shell.clip ? SteppedClock(clipFramesPerSecond) : clock;
     std::string problem;
     if (!StartUp(problem)) {
         StopCard(Shell.card);
         GiveBackContext();
         Shell.ending = true;
         ShowMessageThenEnd(ProblemCaption, problem.c_str());
+    } else if (Shell.clip) {
+        // Only a lost context matters: the frames stop until it is back.
+        emscripten_set_webglcontextlost_callback(NameCanvas(), nullptr, EM_FALSE, OnContextLost);
+        emscripten_set_webglcontextrestored_callback(NameCanvas(), nullptr, EM_FALSE, OnContextRestored);
     } else {
         ListenToThePage(NameCanvas());
         emscripten_request_animation_frame_loop(RunFrame, nullptr);

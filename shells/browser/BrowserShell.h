@@ -27,6 +27,12 @@ struct PageClock {
 // The browser's own clock (performance.now()).
 PageClock BrowserClock();
 
+// A clock that stands still between frames and moves on by 1/framesPerSecond
+// at each: the counter counts the frames drawn, and the tick count is
+// card-render's (1000 at the start, then the frames at 1/framesPerSecond
+// each, rounded to the millisecond), so the frames are card-render's own.
+PageClock SteppedClock(int framesPerSecond);
+
 // Starts the card on the page's canvas with its pictures in Data/ and gives
 // the page back its event loop; never returns. The program ends (the page
 // hears of it through the module's onExit) on Escape, when the page calls

@@ -12,9 +12,10 @@ EM_JS(void, PageNameCanvas, (), {
 
 EM_JS(int, PageFitCanvas, (), {
     const canvas = Module["canvas"];
+    const clip = Module["cardClip"];
     const scale = Math.min(window.devicePixelRatio || 1, 2);
-    const width = Math.max(1, Math.round(canvas.clientWidth * scale));
-    const height = Math.max(1, Math.round(canvas.clientHeight * scale));
+    const width = clip ? clip["width"] : Math.max(1, Math.round(canvas.clientWidth * scale));
+    const height = clip ? clip["height"] : Math.max(1, Math.round(canvas.clientHeight * scale));
     if (canvas.width === width && canvas.height === height) return 0;
     canvas.width = width;
     canvas.height = height;
@@ -33,6 +34,11 @@ EM_JS(void, PageGesture, (int touch), {
     }
     const page = document.documentElement;
     if (!document.fullscreenElement && page.requestFullscreen) page.requestFullscreen().catch(() => {});
+});
+
+EM_JS(int, PageClipRate, (), {
+    const clip = Module["cardClip"];
+    return clip ? clip["framesPerSecond"] : 0;
 });
 
 EM_JS(int, PageWaitsForPlay, (), {
@@ -71,6 +77,8 @@ bool FitCanvasToPage() { return PageFitCanvas() != 0; }
 void ShowCursorOverCanvas(bool visible) { PageShowCursor(visible ? 1 : 0); }
 
 void TellPageOfGesture(bool touch) { PageGesture(touch ? 1 : 0); }
+
+int PageClipFramesPerSecond() { return PageClipRate(); }
 
 bool PageWantsFirstFrameStill() { return PageWaitsForPlay() != 0; }
 

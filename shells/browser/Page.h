@@ -5,15 +5,16 @@
 // dialog is dismissed), `cardGesture(touch)` (a click, tap or key that asks
 // for full screen; without it the page itself is asked for full screen) and
 // `cardWaitsForPlay` (true: the card stands still on its first frame until
-// the page calls Module._CardPlay()).
+// the page calls Module._CardPlay()) and `cardClip` ({ width, height,
+// framesPerSecond }: the page draws a clip of that size, frame by frame).
 #pragma once
 
 // The CSS selector the canvas is found by (it is given an id for it).
 const char* NameCanvas();
 
 // Makes the drawing buffer the canvas's size in device pixels, at most two
-// per CSS pixel (more costs a phone's battery and shows nothing more); true
-// when it changed (which also cleared it).
+// per CSS pixel (more costs a phone's battery and shows nothing more), or
+// the clip's size for a clip; true when it changed (which also cleared it).
 bool FitCanvasToPage();
 
 void ShowCursorOverCanvas(bool visible);
@@ -21,6 +22,9 @@ void ShowCursorOverCanvas(bool visible);
 // A click, tap (touch) or key that asks for full screen: the browser grants
 // it only from within the handler of such a gesture.
 void TellPageOfGesture(bool touch);
+
+// The frames per second of the clip the page asks for; 0 for none.
+int PageClipFramesPerSecond();
 
 // Whether the page asks the card to stand still on its first frame.
 bool PageWantsFirstFrameStill();

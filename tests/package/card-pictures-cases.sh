@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # card-pictures-cases.sh SOURCE-TREE NATIVE-BUILD PAGE: web/card-pictures.sh
 # against bad pages, bad pictures and outputs that are not files, each with
-# what must come out; and a good run that keeps the umask.
+# what must come out; a good run that keeps the umask; and the still picture
+# shown where scripts do not run, written anew each time.
 set -uo pipefail
 root=$1 native=$2 page=$3
 script=$root/web/card-pictures.sh
@@ -48,6 +49,25 @@ for damage in cut zero-width png; do
   [ "$status" -ne 0 ] && grep -qF "$words" <<<"$said" || fail "$damage: $said"
   [ ! -e "$work/out.html" ] || fail "$damage: a page was written"
 done
+
+echo "--- the still picture: a JPEG given goes in, none leaves the line alone, anything else is refused"
+"$native/tools/card-render" --data "$work/card/Data" --size 64x36 --frames 3 --jpeg --out "$work/still" --quiet ||
+  fail "card-render --jpeg failed"
+still_line='Open this file in a web browser to see the card play.'
+bash "$script" "$page" "$work/card/Data" "$work/stilled.html" "$work/still/frame-000003.jpg" ||
+  fail "a good still was refused"
+expected="<noscript><div id=\"still\"><img src=\"data:image/jpeg;base64,$(base64 -w 0 "$work/still/frame-000003.jpg")\" alt=\"A New Year card\"><p>$still_line</p></div></noscript>"
+[ "$(sed -n '/^<!-- still begin -->$/,/^<!-- still end -->$/p' "$work/stilled.html")" = \
+  "$(printf '<!-- still begin -->\n%s\n<!-- still end -->' "$expected")" ] || fail "the still is not in its section"
+# Put into the page with a still, a page without one says the line alone.
+bash "$script" "$work/stilled.html" "$work/card/Data" "$work/unstilled.html" || fail "no still: refused"
+grep -qxF "<noscript><div id=\"still\"><p>$still_line</p></div></noscript>" "$work/unstilled.html" ||
+  fail "without a still the old one stayed"
+[ "$(grep -c 'data:image/jpeg' "$work/unstilled.html")" -eq 0 ] || fail "without a still a picture stayed"
+printf '\x89PNG\r\n\x1a\n' > "$work/still.png"
+said=$(bash "$script" "$page" "$work/card/Data" "$work/out.html" "$work/still.png" 2>&1)
+[ $? -ne 0 ] && grep -qF "is not a JPEG picture" <<<"$said" || fail "a PNG still was accepted: $said"
+[ ! -e "$work/out.html" ] || fail "a PNG still: a page was written"
 
 echo "--- outputs that are not files, or read-only"
 mkdir "$work/folder"

@@ -1,7 +1,7 @@
-// The page's test build: the browser shell on a clock that stands still
-// between frames and moves on by one sixtieth of a second at each frame, so
-// that it draws exactly the frames card-render draws at 60 frames/s,
-// whatever pace the browser keeps.
+// The page's test build: the browser shell on the stepped clock at 60
+// frames/s, which stands still between frames and moves on by one sixtieth
+// of a second at each frame, so that it draws exactly the frames card-render
+// draws at 60 frames/s, whatever pace the browser keeps.
 //
 // The frames the test names in window.cardTestFrames are read back as each
 // is drawn, before the browser shows it, into window.cardTestPictures[frame]
@@ -16,10 +16,9 @@
 
 namespace {
 
-constexpr int64_t FramesPerSecond = 60;
-constexpr uint32_t StartTick = 1000; // card-render's first tick
+constexpr int FramesPerSecond = 60;
 
-int64_t FramesDrawn = 0;
+PageClock Stepped = {};
 
 // clang-format off
 EM_JS(int, TestWantsFrame, (int frame), {
@@ -49,28 +48,18 @@ void KeepFrameIfWanted(int frame)
     TestKeepFrame(frame, viewport[2], viewport[3], rgba.data());
 }
 
-int64_t Counter() { return FramesDrawn; }
-
-uint32_t TickCount()
-{
-    // round(frames * 1000 / 60), halves upwards, as card-render counts.
-    return StartTick + uint32_t((FramesDrawn * 2000 + FramesPerSecond) / (2 * FramesPerSecond));
-}
-
 void FrameDrawn()
 {
-    ++FramesDrawn;
-    KeepFrameIfWanted(int(FramesDrawn));
+    Stepped.frameDrawn();
+    KeepFrameIfWanted(int(Stepped.counter()));
 }
 
 } // namespace
 
 int main()
 {
-    PageClock clock = {};
-    clock.counter = Counter;
-    clock.frequency = FramesPerSecond;
-    clock.tickCount = TickCount;
+    Stepped = SteppedClock(FramesPerSecond);
+    PageClock clock = Stepped;
     clock.frameDrawn = FrameDrawn;
     RunBrowserShell(clock);
 }

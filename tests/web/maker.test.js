@@ -245,9 +245,15 @@ test('a phone photo and a greeting make a card that plays, saved as a page and a
       assert.ok(fs.readFileSync(path.join(inside, file)).equals(fs.readFileSync(from)), `${file} is the build's`);
     assert.equal(fs.readFileSync(path.join(inside, 'Data/Greeting.txt'), 'utf8'), Greeting);
     // The same card as the page, to the byte: card-pictures.sh makes the
-    // saved page again from the default page and the zip's Data/.
+    // saved page again from the default page, the zip's Data/ and the still
+    // picture the maker drew.
     const again = path.join(scratch, 'again.html');
-    execFileSync('bash', [required('CARD_PICTURES_SCRIPT'), required('CARD_PAGE'), path.join(inside, 'Data'), again]);
+    const still = /<img src="data:image\/jpeg;base64,([^"]+)"/.exec(saved);
+    assert.ok(still, 'the saved page carries a still picture');
+    const stillFile = path.join(scratch, 'still.jpg');
+    fs.writeFileSync(stillFile, Buffer.from(still[1], 'base64'));
+    execFileSync('bash', [required('CARD_PICTURES_SCRIPT'), required('CARD_PAGE'), path.join(inside, 'Data'), again,
+                          stillFile]);
     assert.ok(fs.readFileSync(again).equals(Buffer.from(saved, 'utf8')),
               'the zip\'s pictures and greeting make the saved page');
   });

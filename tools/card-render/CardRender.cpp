@@ -45,6 +45,9 @@
 
 namespace {
 
+// --jpeg frames: small enough for a page to carry one, with no visible loss.
+constexpr int JpegQuality = 85;
+
 int Fail(int status, const std::string& problem)
 {
     std::fprintf(stderr, "card-render: %s\n", problem.c_str());
@@ -294,6 +297,9 @@ int main(int argc, char** argv)
         return Fail(1, "no offscreen OpenGL: " + context.error());
     DrivenCard card;
     card.framesPerSecond = options.framesPerSecond;
+    // A frame taller than wide shows the view the page shows on a phone
+    // held upright, not the square one stretched.
+    SetCardViewWidth(card.card, PortraitViewWidth(options.width, options.height));
     if (!card.Start(options.dataFolder, problem)) {
         // The program's own sentences, naming the files in the folder given.
         std::fprintf(stderr, "%s\n", problem.c_str());
@@ -403,8 +409,9 @@ int main(int argc, char** argv)
             RgbImage image = ReadColourBuffer(options.width, options.height);
             if (wantPng) {
                 char name[64];
-                std::snprintf(name, sizeof name, "/frame-%06" PRId64 ".png", frame);
-                if (!WritePng(outFolder + name, image, problem))
+                std::snprintf(name, sizeof name, "/frame-%06" PRId64 ".%s", frame, options.jpeg ? "jpg" : "png");
+                if (!(options.jpeg ? WriteJpeg(outFolder + name, image, JpegQuality, problem)
+                                   : WritePng(outFolder + name, image, problem)))
                     return failed(problem);
             }
             if (wantGif && !animation.Add(GifImage(options, std::move(image)), gifFrameSeconds, problem))

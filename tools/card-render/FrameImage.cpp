@@ -1,12 +1,16 @@
 // Frames as pictures: the colour buffer read back upright, scaled down, and
 // stored through the picture tool's PNG code, whose bytes depend only on the
-// pixels.
+// pixels, or as a JPEG through libjpeg (a page's small still picture).
 #include "FrameImage.h"
 
 #include <GL/gl.h>
+#include <jpeglib.h>
 
 #include "PngFile.h"
 
+#include <cerrno>
+#include <csetjmp>
+#include <cstdio>
 #include <cstring>
 
 RgbImage ReadColourBuffer(int32_t width, int32_t height)
@@ -63,6 +67,80 @@ RgbImage ScaleDown(const RgbImage& source, int32_t width, int32_t height)
         }
     }
     return target;
+}
+
+namespace {
+
+// libjpeg reports an error through error_exit, which jumps back here.
+struct JpegErrors {
+    jpeg_error_mgr base;
+    std::jmp_buf jump;
+    char message[JMSG_LENGTH_MAX];
+};
+
+void OnJpegError(j_common_ptr info)
+{
+    JpegErrors* errors = reinterpret_cast<JpegErrors*>(info->err);
+    (*info->err->format_message)(info, errors->message);
+    std::longjmp(errors->jump, 1);
+}
+
+// Compresses into `file`; false with libjpeg's message.
+bool CompressJpeg(std::FILE* file, const RgbImage& image, int quality, std::string& problem)
+{
+    jpeg_compress_struct info;
+    JpegErrors errors;
+    info.err = jpeg_std_error(&errors.base);
+    errors.base.error_exit = OnJpegError;
+    if (setjmp(errors.jump)) {
+        problem = errors.message;
+        jpeg_destroy_compress(&info);
+        return false;
+    }
+    jpeg_create_compress(&info);
+    jpeg_stdio_dest(&info, file);
+    info.image_width = JDIMENSION(image.width);
+    info.image_height = JDIMENSION(image.height);
+    info.input_components = 3;
+    info.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&info);
+    jpeg_set_quality(&info, quality, TRUE);
+    info.optimize_coding = TRUE;
+    jpeg_start_compress(&info, TRUE);
+    while (info.next_scanline < info.image_height) {
+        JSAMPROW row = const_cast<JSAMPROW>(image.Pixel(0, int32_t(info.next_scanline)));
+        jpeg_write_scanlines(&info, &row, 1);
+    }
+    jpeg_finish_compress(&info);
+    jpeg_destroy_compress(&info);
+    return true;
+}
+
+} // namespace
+
+bool WriteJpeg(const std::string& path, const RgbImage& image, int quality, std::string& problem)
+{
+    const std::string part = path + ".part";
+    std::FILE* file = std::fopen(part.c_str(), "wb");
+    if (!file) {
+        problem = path + " cannot be written: " + std::strerror(errno);
+        return false;
+    }
+    bool written = CompressJpeg(file, image, quality, problem);
+    if (std::fclose(file) != 0 && written) {
+        problem = path + " cannot be written: " + std::strerror(errno);
+        written = false;
+    }
+    if (written && std::rename(part.c_str(), path.c_str()) != 0) {
+        problem = path + " cannot be put in place: " + std::strerror(errno);
+        written = false;
+    }
+    if (!written) {
+        std::remove(part.c_str());
+        if (problem.find(path) == std::string::npos)
+            problem = path + ": " + problem;
+    }
+    return written;
 }
 
 bool WritePng(const std::string& path, const RgbImage& image, std::string& problem)

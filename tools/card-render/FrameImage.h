@@ -22,6 +22,10 @@ RgbImage ReadColourBuffer(int32_t width, int32_t height);
 // mean of the source pixels whose centres fall inside it.
 RgbImage ScaleDown(const RgbImage& source, int32_t width, int32_t height);
 
+// A JPEG of the image at quality 0-100, written next to path first and
+// renamed into place; false with a one-line reason when it cannot be.
+bool WriteJpeg(const std::string& path, const RgbImage& image, int quality, std::string& problem);
+
 // False with a one-line reason when the file cannot be written.
 bool WritePng(const std::string& path, const RgbImage& image, std::string& problem);
 // Reads an 8-bit RGB or RGBA PNG (alpha is dropped).

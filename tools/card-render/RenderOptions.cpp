@@ -161,6 +161,10 @@ bool ParseRenderOptions(int argc, const char* const* argv, RenderOptions& option
             options.version = true;
             return true;
         }
+        if (option == "--jpeg") {
+            options.jpeg = true;
+            continue;
+        }
         if (option == "--stats" || option == "--quiet" || option == "--long") {
             (option == "--stats" ? options.stats : option == "--quiet" ? options.quiet : options.allowLong) = true;
             continue;
@@ -376,6 +380,7 @@ const char* RenderUsage()
            "  --frames LIST            frames to write as PNG, e.g. 1,30,60-90 (frames count from 1\n"
            "                           up to a day of card time: 5184000 at 60 frames/s)\n"
            "  --out DIR                folder for the PNG files (default .; made if missing)\n"
+           "  --jpeg                   write the frames as JPEG (quality 85) instead of PNG\n"
            "  --video FILE             write a video: H.264 in MP4 (yuv420p), or VP9 when\n"
            "                           FILE ends in .webm; the size must be even (odd\n"
            "                           sizes are refused, not rounded)\n"

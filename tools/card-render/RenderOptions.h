@@ -30,6 +30,7 @@ struct RenderOptions {
     bool allowLong = false;               // lifts the cap on a clip's length
     bool quiet = false;                   // no progress lines
     bool noSound = false;                 // a video without the card's sound
+    bool jpeg = false;                    // --frames as JPEG, not PNG
     bool help = false;
     bool version = false;
 

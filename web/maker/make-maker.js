@@ -1,21 +1,25 @@
-// node make-maker.js TEMPLATE MAKER_JS FFLATE_JS PAKO_JS WORDS PAGE EXE README LICENSE VERSION OUT
+// node make-maker.js TEMPLATE MAKER_JS FFLATE_JS PAKO_JS WORDS CLIP_JS CONTROLS_JS MEDIABUNNY_JS PAGE EXE README
+//                    LICENSE VERSION OUT
 // Writes the card maker, one HTML file: the template with fflate, pako's
 // deflate, the maker's words and the zip's README.txt in every language (the
 // "maker" and "readme" parts of WORDS, web/words.json) and the maker's
-// script put in, and the files it makes cards from (the card's page
+// scripts put in, and the files it makes cards from (the card's page
 // with its default pictures, the Windows program, its README.txt and
-// LICENSE.txt) carried inside, deflated and in base64.
+// LICENSE.txt) and mediabunny, which makes its videos (run only when one is
+// made), carried inside, deflated and in base64.
 'use strict';
 
 const fs = require('node:fs');
 const zlib = require('node:zlib');
 
 const args = process.argv.slice(2);
-if (args.length !== 11) {
-  console.error('usage: node make-maker.js TEMPLATE MAKER_JS FFLATE_JS PAKO_JS WORDS PAGE EXE README LICENSE VERSION OUT');
+if (args.length !== 14) {
+  console.error('usage: node make-maker.js TEMPLATE MAKER_JS FFLATE_JS PAKO_JS WORDS CLIP_JS CONTROLS_JS ' +
+                'MEDIABUNNY_JS PAGE EXE README LICENSE VERSION OUT');
   process.exit(2);
 }
-const [template, makerScript, fflateScript, pakoScript, wordsFile, page, exe, readme, license, version, out] = args;
+const [template, makerScript, fflateScript, pakoScript, wordsFile, clipScript, controlsScript, mediabunny, page, exe,
+       readme, license, version, out] = args;
 
 function script(file) {
   const text = fs.readFileSync(file, 'utf8');
@@ -37,11 +41,12 @@ const words = JSON.stringify({ maker: table.maker, readme: table.readme }).repla
 let html = fs.readFileSync(template, 'utf8');
 const parts = {
   '<!-- carried -->': [carried('card-page', page), carried('card-exe', exe), carried('card-readme', readme),
-                       carried('card-license', license)].join('\n'),
+                       carried('card-license', license), carried('card-mediabunny', mediabunny)].join('\n'),
   '<!-- fflate -->': script(fflateScript),
   '<!-- pako -->': script(pakoScript),
   '<!-- words -->': `<script type="application/json" id="maker-words">${words}</script>`,
   '<!-- maker -->': script(makerScript),
+  '<!-- clip -->': [script(clipScript), script(controlsScript)].join('\n'),
   '@CARD_VERSION@': version,
 };
 for (const [marker, text] of Object.entries(parts)) {

@@ -666,13 +666,16 @@
     return !refused;
   }
 
-  function pageFile() {
-    return new File([currentPage()], 'newyear-card.html', { type: 'text/html' });
+  // With the still picture of this card that the page shows where scripts
+  // do not run (clip.js draws it).
+  async function pageFile() {
+    const text = await CardClip.withStill(currentPage(), cardPictures());
+    return new File([text], 'newyear-card.html', { type: 'text/html' });
   }
 
-  $('save-page').addEventListener('click', () => {
+  $('save-page').addEventListener('click', async () => {
     if (!settle()) return;
-    save(pageFile(), 'newyear-card.html');
+    save(await pageFile(), 'newyear-card.html');
     say(word('savedPage'));
   });
 
@@ -683,7 +686,7 @@
     share.addEventListener('click', async () => {
       if (!settle()) return;
       try {
-        await navigator.share({ files: [pageFile()], title: greeting ? titleOf(greeting) : word('shareTitle') });
+        await navigator.share({ files: [await pageFile()], title: greeting ? titleOf(greeting) : word('shareTitle') });
       } catch (error) {
         if (error.name !== 'AbortError') say(word('notShared', { error: error.message }));
       }
@@ -737,6 +740,9 @@
     save(new Blob([zip], { type: 'application/zip' }), `newyear-card-${version}-win32.zip`);
     say(word('savedWindows', { zip: `newyear-card-${version}-win32.zip` }));
   });
+
+  // What the video controls (clip-controls.js) use.
+  window.CardMakerParts = { page, carried, cardPictures, settle, save, say };
 
   // What the browser kept in the fields (after going back to the page) counts.
   if (greetingField.value) greetingChanged();
