@@ -7,6 +7,7 @@
   'use strict';
 
   const parts = window.CardMakerParts;
+  const word = parts.word;
   const $ = (id) => document.getElementById(id);
   const shape = $('video-shape');
   const length = $('video-seconds');
@@ -21,7 +22,7 @@
   for (let seconds = CardClip.ShortestSeconds; seconds <= CardClip.LongestSeconds; seconds += 5) {
     const option = document.createElement('option');
     option.value = String(seconds);
-    option.textContent = `${seconds} s`;
+    option.textContent = word('seconds', { seconds });
     option.selected = seconds === 10;
     length.appendChild(option);
   }
@@ -43,7 +44,7 @@
     bar.max = frames;
     bar.value = framesDone;
     const seconds = (n) => (n / CardClip.FramesPerSecond).toFixed(1);
-    done.textContent = `${seconds(framesDone)} of ${seconds(frames)} s`;
+    done.textContent = word('videoDone', { done: seconds(framesDone), all: seconds(frames) });
   }
 
   // The clip of the card as it is now, or null when none was made (the
@@ -52,9 +53,10 @@
     if (making) return null;
     if (!parts.settle()) return null;
     const size = clipSize();
-    const cannot = await CardClip.cannotMake(size.width, size.height);
-    if (cannot) {
-      parts.say(cannot);
+    // The clip maker's reason is always that this browser cannot encode
+    // the clip: said in the sender's words.
+    if (await CardClip.cannotMake(size.width, size.height)) {
+      parts.say(word('noVideo'));
       $('save-page').focus();
       return null;
     }
@@ -63,7 +65,7 @@
     for (const button of buttons) button.disabled = true;
     progress.hidden = false;
     showProgress(0, Math.round(size.seconds * CardClip.FramesPerSecond));
-    parts.say('Making the video\u2026');
+    parts.say(word('makingVideo'));
     // The preview stands still (a page not shown draws nothing) while the
     // clip takes the device's time.
     const preview = $('preview');
@@ -75,8 +77,8 @@
       });
       return new File([clip.blob], VideoName, { type: 'video/mp4' });
     } catch (error) {
-      parts.say(error instanceof CardClip.Cancelled ? 'The video was cancelled.'
-                                                    : 'The video could not be made: ' + error.message);
+      parts.say(error instanceof CardClip.Cancelled ? word('videoCancelled')
+                                                    : word('videoNotMade', { error: error.message }));
       return null;
     } finally {
       making = false;
@@ -92,7 +94,7 @@
     const file = await makeClip();
     if (!file) return;
     parts.save(file, VideoName);
-    parts.say(`Saved ${VideoName}: it plays in any messenger and on any phone.`);
+    parts.say(word('savedVideo', { file: VideoName }));
   });
 
   // Sharing needs a fresh tap: making the clip takes longer than the
@@ -106,14 +108,14 @@
       try {
         await navigator.share({ files: [made] });
         made = null;
-        shareVideo.textContent = 'Share as video';
+        shareVideo.textContent = word('shareVideo');
         parts.say('');
       } catch (error) {
         if (error.name === 'NotAllowedError') {
-          shareVideo.textContent = 'Share the video';
-          parts.say('The video is ready: tap \u201cShare the video\u201d.');
+          shareVideo.textContent = word('shareTheVideo');
+          parts.say(word('videoReady'));
         } else if (error.name !== 'AbortError') {
-          parts.say('The video could not be shared: ' + error.message);
+          parts.say(word('videoNotShared', { error: error.message }));
         }
       }
     };
@@ -124,7 +126,7 @@
     // A change to the card makes the waiting clip old.
     document.getElementById('maker').addEventListener('input', () => {
       made = null;
-      shareVideo.textContent = 'Share as video';
+      shareVideo.textContent = word('shareVideo');
     });
   }
 })();

@@ -403,7 +403,7 @@
   }
 
   function tooLong(fit) {
-    return new Error(`This greeting is too long for the card: about ${fit} characters fit.`);
+    return new Error(word('tooLong', { count: fit }));
   }
 
   // The greeting as the card's picture, in card-tex greeting's style: light
@@ -742,7 +742,7 @@
   });
 
   // What the video controls (clip-controls.js) use.
-  window.CardMakerParts = { page, carried, cardPictures, settle, save, say };
+  window.CardMakerParts = { page, carried, cardPictures, settle, save, say, word };
 
   // What the browser kept in the fields (after going back to the page) counts.
   if (greetingField.value) greetingChanged();
