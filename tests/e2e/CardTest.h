@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "harness/Card.h"
+#include "harness/ProgramUnderTest.h"
 #include "harness/Image.h"
 #include "harness/VirtualScreen.h"
 

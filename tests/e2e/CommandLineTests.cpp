@@ -8,7 +8,7 @@
 #include <algorithm>
 
 #include "CardTest.h"
-#include "harness/Card.h"
+#include "harness/ProgramUnderTest.h"
 #include "harness/Process.h"
 
 namespace e2e {

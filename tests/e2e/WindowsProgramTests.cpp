@@ -20,7 +20,7 @@
 
 #include "PngFile.h"
 #include "CardTest.h"
-#include "harness/Card.h"
+#include "harness/ProgramUnderTest.h"
 #include "harness/Process.h"
 
 namespace e2e {

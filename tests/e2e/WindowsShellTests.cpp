@@ -14,7 +14,7 @@
 #include <filesystem>
 
 #include "CardTest.h"
-#include "harness/Card.h"
+#include "harness/ProgramUnderTest.h"
 #include "harness/Process.h"
 #include "harness/VirtualScreen.h"
 
