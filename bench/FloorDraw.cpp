@@ -97,9 +97,8 @@ void FloorScene::Capture(const Card& card)
     }
     groups.push_back(std::move(sprites));
 
-    groups.push_back(LayerGroup(card.scene.nearLayer(), card.textures.star3));
-    groups.push_back(LayerGroup(card.scene.middleLayer(), card.textures.star2));
-    groups.push_back(LayerGroup(card.scene.farLayer(), card.textures.star1));
+    for (const StarLayer& layer : card.scene.layers)
+        groups.push_back(LayerGroup(layer, card.textures.*layer.row.texture));
 
     FloorGroup bursts;
     bursts.texture = card.textures.star1;

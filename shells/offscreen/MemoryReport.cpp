@@ -31,9 +31,8 @@ int64_t SceneHeapBytes(const Scene& scene)
             if (spark.particle.history)
                 bytes += int64_t(spark.particle.historyCapacity) * int64_t(sizeof(Vec3));
     }
-    bytes += LayerBytes(scene.nearLayer());
-    bytes += LayerBytes(scene.middleLayer());
-    bytes += LayerBytes(scene.farLayer());
+    for (const StarLayer& layer : scene.layers)
+        bytes += LayerBytes(layer);
     return bytes;
 }
 

@@ -59,9 +59,8 @@ uint64_t SceneDigest(const Scene& TheScene)
 {
     Digest d;
     d.Float(TheScene.SceneTime);
-    d.Layer(TheScene.nearLayer());
-    d.Layer(TheScene.middleLayer());
-    d.Layer(TheScene.farLayer());
+    for (const StarLayer& layer : TheScene.layers)
+        d.Layer(layer);
     for (const TumblingSprite& s : TheScene.sprites) {
         d.Vector(s.position);
         d.Float(s.halfSize);
