@@ -50,13 +50,12 @@ void AddParticle(FloorGroup& group, const TrailParticle& particle)
     AddBillboard(group, particle.position, particle.halfSize, particle.colour, particle.alpha);
 }
 
-template <int32_t Count>
-FloorGroup LayerGroup(const StarLayer<Count>& layer, GLuint texture)
+FloorGroup LayerGroup(const StarLayer& layer, GLuint texture)
 {
     FloorGroup group;
     group.texture = texture;
     group.texCoords = StripTexCoords;
-    for (const FallingStar& star : layer.stars)
+    for (const FallingStar& star : layer)
         AddParticle(group, star.particle);
     return group;
 }
@@ -98,9 +97,8 @@ void FloorScene::Capture(const Card& card)
     }
     groups.push_back(std::move(sprites));
 
-    groups.push_back(LayerGroup(card.scene.nearLayer, card.textures.star3));
-    groups.push_back(LayerGroup(card.scene.middleLayer, card.textures.star2));
-    groups.push_back(LayerGroup(card.scene.farLayer, card.textures.star1));
+    for (const StarLayer& layer : card.scene.layers)
+        groups.push_back(LayerGroup(layer, card.textures.*layer.row.texture));
 
     FloorGroup bursts;
     bursts.texture = card.textures.star1;

@@ -4,11 +4,20 @@
 
 #include <GL/gl.h>
 
+std::array<StarLayer, StarLayerCount> StarLayersFromTable()
+{
+    std::array<StarLayer, StarLayerCount> layers{};
+    for (int32_t i = 0; i < StarLayerCount; ++i) {
+        layers[size_t(i)].row = StarLayerRows[i];
+    }
+    return layers;
+}
+
 void InitScene(Scene& scene)
 {
-    InitLayer(scene.nearLayer);
-    InitLayer(scene.middleLayer);
-    InitLayer(scene.farLayer);
+    for (StarLayer& layer : scene.layers) {
+        InitLayer(layer);
+    }
     for (TumblingSprite& sprite : scene.sprites) {
         PlaceSprite(sprite);
     }
@@ -19,9 +28,9 @@ void UpdateScene(Scene& scene, float frameDelta, uint32_t tickCount)
     scene.SceneTime = scene.SceneTime + 4.0f * frameDelta;
     const float fallStep = 0.5f * frameDelta;
 
-    UpdateLayer(scene.nearLayer, fallStep, scene.SceneTime);
-    UpdateLayer(scene.middleLayer, fallStep, scene.SceneTime);
-    UpdateLayer(scene.farLayer, fallStep, scene.SceneTime);
+    for (StarLayer& layer : scene.layers) {
+        UpdateLayer(layer, fallStep, scene.SceneTime);
+    }
 
     LaunchBurst(scene.bursts, scene.LastBurstTick, tickCount);
     RemoveDeadBursts(scene.bursts);
@@ -44,12 +53,10 @@ void DrawScene(const Scene& scene, const TextureSet& textures, const BillboardAx
     }
 
     glBlendFunc(GL_SRC_ALPHA, GL_ONE);
-    BindTexture(textures.star3);
-    DrawLayer(scene.nearLayer, axes);
-    BindTexture(textures.star2);
-    DrawLayer(scene.middleLayer, axes);
-    BindTexture(textures.star1);
-    DrawLayer(scene.farLayer, axes);
+    for (const StarLayer& layer : scene.layers) {
+        BindTexture(textures.*layer.row.texture);
+        DrawLayer(layer, axes);
+    }
     BindTexture(textures.star1);
     DrawBursts(scene.bursts, axes);
 }
@@ -57,7 +64,7 @@ void DrawScene(const Scene& scene, const TextureSet& textures, const BillboardAx
 void ReleaseScene(Scene& scene)
 {
     ReleaseBursts(scene.bursts);
-    ReleaseLayer(scene.farLayer);
-    ReleaseLayer(scene.middleLayer);
-    ReleaseLayer(scene.nearLayer);
+    for (int32_t i = StarLayerCount - 1; i >= 0; --i) {
+        ReleaseLayer(scene.layers[size_t(i)]);
+    }
 }

@@ -22,79 +22,63 @@ void PickStarColourAndSize(FallingStar& star)
 
 } // namespace
 
-template <int32_t Count>
-void SpawnStar(const StarLayer<Count>& layer, FallingStar& star)
+void SpawnStar(const StarLayerRow& row, FallingStar& star)
 {
     // Separate statements: y is drawn before x, and blue before red.
-    const float y = RandomInRange(-layer.halfHeight, layer.halfHeight);
-    const float x = RandomInRange(-layer.halfWidth, layer.halfWidth);
-    star.basePosition = Vec3(x, y, layer.depth);
+    const float y = RandomInRange(-row.halfHeight, row.halfHeight);
+    const float x = RandomInRange(-row.halfWidth, row.halfWidth);
+    star.basePosition = Vec3(x, y, row.depth);
     star.wobble = 0.0f;
     star.particle.Init(1, star.basePosition);
     star.particle.SetAlpha(1.0f);
     PickStarColourAndSize(star);
 }
 
-template <int32_t Count>
-void RespawnStar(const StarLayer<Count>& layer, FallingStar& star)
+void RespawnStar(const StarLayerRow& row, FallingStar& star)
 {
-    const float x = RandomInRange(-layer.halfWidth, layer.halfWidth);
-    star.basePosition = Vec3(x, layer.halfHeight, layer.depth);
+    const float x = RandomInRange(-row.halfWidth, row.halfWidth);
+    star.basePosition = Vec3(x, row.halfHeight, row.depth);
     star.particle.ClearHistory();
     PickStarColourAndSize(star);
 }
 
-template <int32_t Count>
-void InitLayer(StarLayer<Count>& layer)
+void InitLayer(StarLayer& layer)
 {
-    for (int32_t i = 0; i < Count; ++i) {
-        SpawnStar(layer, layer.stars[i]);
+    for (FallingStar& star : layer) {
+        SpawnStar(layer.row, star);
     }
 }
 
-template <int32_t Count>
-void UpdateLayer(StarLayer<Count>& layer, float fallStep, float sceneTime)
+void UpdateLayer(StarLayer& layer, float fallStep, float sceneTime)
 {
-    for (int32_t i = 0; i < Count; ++i) {
+    const StarLayerRow& row = layer.row;
+    for (int32_t i = 0; i < row.count; ++i) {
         FallingStar& star = layer.stars[i];
         star.basePosition.y = star.basePosition.y - fallStep;
-        if (layer.wobbles) {
+        if (row.wobbles) {
             // Phase steps by half a radian per star index; computed in double
             // and rounded once.
             star.wobble = static_cast<float>(
                 0.1 * std::sin(0.5 * static_cast<double>(i) + static_cast<double>(sceneTime)));
         }
-        if (star.basePosition.y < -layer.halfHeight) {
-            RespawnStar(layer, star);
+        if (star.basePosition.y < -row.halfHeight) {
+            RespawnStar(row, star);
         }
         star.particle.MoveTo(Vec3(star.basePosition.x + star.wobble, star.basePosition.y,
                                   star.basePosition.z));
     }
 }
 
-template <int32_t Count>
-void DrawLayer(const StarLayer<Count>& layer, const BillboardAxes& axes)
+void DrawLayer(const StarLayer& layer, const BillboardAxes& axes)
 {
-    for (int32_t i = 0; i < Count; ++i) {
-        layer.stars[i].particle.Draw(axes);
+    for (const FallingStar& star : layer) {
+        star.particle.Draw(axes);
     }
 }
 
-template <int32_t Count>
-void ReleaseLayer(StarLayer<Count>& layer)
+void ReleaseLayer(StarLayer& layer)
 {
-    for (int32_t i = 0; i < Count; ++i) {
-        layer.stars[i].particle.ReleaseHistory();
+    for (FallingStar& star : layer) {
+        star.particle.ReleaseHistory();
     }
 }
-
-#define CARD_STAR_LAYER_BUILD(N)                                             \
-    template void InitLayer<N>(StarLayer<N>&);                               \
-    template void UpdateLayer<N>(StarLayer<N>&, float, float);               \
-    template void DrawLayer<N>(const StarLayer<N>&, const BillboardAxes&);   \
-    template void ReleaseLayer<N>(StarLayer<N>&);                            \
-    template void SpawnStar<N>(const StarLayer<N>&, FallingStar&);           \
-    template void RespawnStar<N>(const StarLayer<N>&, FallingStar&);
-CARD_STAR_LAYER_BUILD(100)
-CARD_STAR_LAYER_BUILD(50)
-CARD_STAR_LAYER_BUILD(25)

@@ -1,10 +1,12 @@
-// The three parallax layers of falling, trailing stars. A layer is a fixed
-// array of stars inside a box at one depth; a star that falls out of the
-// bottom re-enters at the top with a fresh x, colour and size.
+// The parallax layers of falling, trailing stars. A layer is one row of the
+// Scene's table (its count, its box at one depth, whether it sways, its
+// picture) and a fixed array of stars; a star that falls out of the bottom
+// re-enters at the top with a fresh x, colour and size.
 #pragma once
 
 #include <cstdint>
 
+#include "Texture.h"
 #include "TrailParticle.h"
 #include "Vec3.h"
 
@@ -14,36 +16,38 @@ struct FallingStar {
     float wobble = 0.0f;  // sideways sway, added to basePosition.x when moving
 };
 
-// Count stars and the layer's constant box. The box parameters are given by
-// the Scene when it declares the layer; the stars start empty.
-template <int32_t Count>
-struct StarLayer {
-    static constexpr int32_t count = Count;
+// One layer as the Scene's table declares it: how many stars, the box they
+// fall in (half its width and height, at one depth), whether they sway
+// sideways, and the picture they are drawn with.
+struct StarLayerRow {
+    int32_t count = 0;
     float halfWidth = 0.0f;
     float halfHeight = 0.0f;
     float depth = 0.0f;
     bool wobbles = false;
-    FallingStar stars[Count];
+    GLuint TextureSet::*texture = nullptr;
 };
 
-template <int32_t Count> void InitLayer(StarLayer<Count>& layer);
-template <int32_t Count> void UpdateLayer(StarLayer<Count>& layer, float fallStep, float sceneTime);
-template <int32_t Count> void DrawLayer(const StarLayer<Count>& layer, const BillboardAxes& axes);
-template <int32_t Count> void ReleaseLayer(StarLayer<Count>& layer);
-// Six draws: y, x, blue, green, red, half-size.
-template <int32_t Count> void SpawnStar(const StarLayer<Count>& layer, FallingStar& star);
-// Five draws: x, blue, green, red, half-size; re-enters at the top edge.
-template <int32_t Count> void RespawnStar(const StarLayer<Count>& layer, FallingStar& star);
+// The most stars one row may ask for.
+constexpr int32_t MostStarsInALayer = 100;
 
-// The three sizes the Scene uses are built in StarLayer.cpp.
-#define CARD_STAR_LAYER_EXTERN(N)                                                   \
-    extern template void InitLayer<N>(StarLayer<N>&);                               \
-    extern template void UpdateLayer<N>(StarLayer<N>&, float, float);               \
-    extern template void DrawLayer<N>(const StarLayer<N>&, const BillboardAxes&);   \
-    extern template void ReleaseLayer<N>(StarLayer<N>&);                            \
-    extern template void SpawnStar<N>(const StarLayer<N>&, FallingStar&);           \
-    extern template void RespawnStar<N>(const StarLayer<N>&, FallingStar&);
-CARD_STAR_LAYER_EXTERN(100)
-CARD_STAR_LAYER_EXTERN(50)
-CARD_STAR_LAYER_EXTERN(25)
-#undef CARD_STAR_LAYER_EXTERN
+// A row and its stars: the first row.count of stars are the layer's, and a
+// loop over the layer visits those.
+struct StarLayer {
+    StarLayerRow row;
+    FallingStar stars[MostStarsInALayer];
+
+    FallingStar* begin() { return stars; }
+    FallingStar* end() { return stars + row.count; }
+    const FallingStar* begin() const { return stars; }
+    const FallingStar* end() const { return stars + row.count; }
+};
+
+void InitLayer(StarLayer& layer);
+void UpdateLayer(StarLayer& layer, float fallStep, float sceneTime);
+void DrawLayer(const StarLayer& layer, const BillboardAxes& axes);
+void ReleaseLayer(StarLayer& layer);
+// Six draws: y, x, blue, green, red, half-size.
+void SpawnStar(const StarLayerRow& row, FallingStar& star);
+// Five draws: x, blue, green, red, half-size; re-enters at the top edge.
+void RespawnStar(const StarLayerRow& row, FallingStar& star);

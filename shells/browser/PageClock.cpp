@@ -6,6 +6,8 @@
 
 #include <emscripten/emscripten.h>
 
+#include "DrivenClock.h"
+
 PageClock BrowserClock()
 {
     PageClock clock = {};
@@ -17,8 +19,6 @@ PageClock BrowserClock()
 }
 
 namespace {
-
-constexpr uint32_t SteppedStartTick = 1000; // card-render's first tick
 
 int64_t SteppedFramesPerSecond = 30;
 int64_t SteppedFramesDrawn = 0;
@@ -32,11 +32,8 @@ PageClock SteppedClock(int framesPerSecond)
     PageClock clock = {};
     clock.counter = [] { return SteppedFramesDrawn; };
     clock.frequency = SteppedFramesPerSecond;
-    clock.tickCount = [] {
-        // round(frames * 1000 / fps), halves upwards, as card-render counts.
-        const int64_t fps = SteppedFramesPerSecond;
-        return SteppedStartTick + static_cast<uint32_t>((SteppedFramesDrawn * 2000 + fps) / (2 * fps));
-    };
+    // The ticks card-render's frames have.
+    clock.tickCount = [] { return DrivenFrameTick(SteppedFramesDrawn, static_cast<int32_t>(SteppedFramesPerSecond)); };
     clock.frameDrawn = [] { ++SteppedFramesDrawn; };
     return clock;
 }

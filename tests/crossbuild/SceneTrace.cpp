@@ -45,10 +45,9 @@ struct Digest {
         Float(p.alpha);
         Float(p.halfSize);
     }
-    template <int32_t N>
-    void Layer(const StarLayer<N>& layer)
+        void Layer(const StarLayer& layer)
     {
-        for (const FallingStar& star : layer.stars) {
+        for (const FallingStar& star : layer) {
             Particle(star.particle);
             Vector(star.basePosition);
             Float(star.wobble);
@@ -60,9 +59,8 @@ uint64_t SceneDigest(const Scene& TheScene)
 {
     Digest d;
     d.Float(TheScene.SceneTime);
-    d.Layer(TheScene.nearLayer);
-    d.Layer(TheScene.middleLayer);
-    d.Layer(TheScene.farLayer);
+    for (const StarLayer& layer : TheScene.layers)
+        d.Layer(layer);
     for (const TumblingSprite& s : TheScene.sprites) {
         d.Vector(s.position);
         d.Float(s.halfSize);

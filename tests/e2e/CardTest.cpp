@@ -15,11 +15,8 @@ std::string ParamName(const ::testing::TestParamInfo<Build>& info) { return Buil
 void CardTest::SetUp()
 {
     std::string reason;
-    if (!FindCardProgram(GetParam(), &program_, &reason)) {
-        if (MissingIsFailure())
-            GTEST_FAIL() << "CI=true and the " << BuildName(GetParam()) << " program cannot run: " << reason;
-        GTEST_SKIP() << reason;
-    }
+    const bool available = FindCardProgram(GetParam(), &program_, &reason);
+    CARD_E2E_SKIP_IF_MISSING(available, std::string("the ") + BuildName(GetParam()) + " program cannot run: " + reason);
 }
 
 void CardTest::TearDown() { card_.Stop(); }

@@ -11,9 +11,21 @@
 #include <string>
 #include <vector>
 
-#include "harness/Card.h"
+#include "harness/ProgramUnderTest.h"
 #include "harness/Image.h"
 #include "harness/VirtualScreen.h"
+
+// Ends the test when what it needs is missing (reason says what): a skip,
+// or a failure under CI=true, where every build is there to be tested. A
+// macro, as GTEST_SKIP and GTEST_FAIL return from the test itself.
+#define CARD_E2E_SKIP_IF_MISSING(available, reason)                   \
+    do {                                                              \
+        if (!(available)) {                                           \
+            if (::e2e::MissingIsFailure())                            \
+                GTEST_FAIL() << "CI=true: " << (reason);              \
+            GTEST_SKIP() << (reason);                                 \
+        }                                                             \
+    } while (0)
 
 namespace e2e {
 

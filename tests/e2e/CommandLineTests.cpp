@@ -7,7 +7,8 @@
 
 #include <algorithm>
 
-#include "harness/Card.h"
+#include "CardTest.h"
+#include "harness/ProgramUnderTest.h"
 #include "harness/Process.h"
 
 namespace e2e {
@@ -24,11 +25,7 @@ TEST(NativeCommandLine, HelpAndVersionPrintAndEndWithoutADisplay)
 {
     CardProgram program;
     std::string reason;
-    if (!FindCardProgram(Build::Native, &program, &reason)) {
-        if (MissingIsFailure())
-            GTEST_FAIL() << "CI=true: " << reason;
-        GTEST_SKIP() << reason;
-    }
+    CARD_E2E_SKIP_IF_MISSING(FindCardProgram(Build::Native, &program, &reason), reason);
     const CommandLineCase cases[] = {
         {"--help", "Usage: newyear-card [FOLDER | --help | --version | --root | --window-id ID]\n"},
         {"-h", "Usage: newyear-card [FOLDER | --help | --version | --root | --window-id ID]\n"},
@@ -55,11 +52,7 @@ TEST(NativeCommandLine, AnUnknownOptionIsNamedAndRefusedWithoutADisplay)
 {
     CardProgram program;
     std::string reason;
-    if (!FindCardProgram(Build::Native, &program, &reason)) {
-        if (MissingIsFailure())
-            GTEST_FAIL() << "CI=true: " << reason;
-        GTEST_SKIP() << reason;
-    }
+    CARD_E2E_SKIP_IF_MISSING(FindCardProgram(Build::Native, &program, &reason), reason);
     // Each names the first argument, or the folder after the first one.
     const std::vector<std::vector<std::string>> cases = {
         {"--bogus"}, {"-x"}, {"no-such-card"}, {"--help=all"}, {"--bogus", "--help"}, {"/", "/tmp"}, {""},

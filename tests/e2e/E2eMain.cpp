@@ -10,7 +10,7 @@
 #include <fstream>
 #include <string>
 
-#include "harness/Card.h"
+#include "harness/ProgramUnderTest.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include <thread>
 #include <vector>
 
-#include "harness/Card.h"
+#include "harness/ProgramUnderTest.h"
 #include "harness/CardPicture.h"
 #include "harness/Image.h"
 #include "harness/VirtualScreen.h"

@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <thread>
 
-#include "harness/Card.h"
+#include "harness/ProgramUnderTest.h"
 #include "harness/Image.h"
 #include "harness/Process.h"
 #include "harness/VirtualScreen.h"

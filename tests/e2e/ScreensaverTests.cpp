@@ -116,12 +116,8 @@ protected:
         const char* scr = std::getenv("CARD_WINDOWS_SCR");
         scr_ = scr ? scr : "";
         std::error_code ec;
-        if (!fs::is_regular_file(scr_, ec)) {
-            const std::string reason = "no newyear-card.scr at \"" + scr_ + "\": make the Windows build";
-            if (MissingIsFailure())
-                GTEST_FAIL() << "CI=true: " << reason;
-            GTEST_SKIP() << reason;
-        }
+        CARD_E2E_SKIP_IF_MISSING(fs::is_regular_file(scr_, ec),
+                                 "no newyear-card.scr at \"" + scr_ + "\": make the Windows build");
         program_.executable = scr_;
     }
 
@@ -220,11 +216,8 @@ TEST_P(WindowsScreensaverTest, PreviewPlaysAsTheChildOfTheWindowItIsGivenAndEnds
 {
     const char* host = std::getenv("CARD_WINDOWS_PREVIEW_HOST");
     std::error_code ec;
-    if (!host || !fs::is_regular_file(host, ec)) {
-        if (MissingIsFailure())
-            GTEST_FAIL() << "CI=true: no preview_host.exe";
-        GTEST_SKIP() << "no preview_host.exe: make the Windows build with its tests";
-    }
+    CARD_E2E_SKIP_IF_MISSING(host && fs::is_regular_file(host, ec),
+                             "no preview_host.exe: make the Windows build with its tests");
     ASSERT_NO_FATAL_FAILURE(StartScreen(640, 480));
     // The host starts the screensaver as the settings dialog does; Wine
     // sees the build's folders on drive Z:.

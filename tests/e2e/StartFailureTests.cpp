@@ -79,11 +79,7 @@ TEST(NativeWithoutDisplay, OneLineOnStderrAndStatusOneAtOnce)
 {
     CardProgram program;
     std::string reason;
-    if (!FindCardProgram(Build::Native, &program, &reason)) {
-        if (MissingIsFailure())
-            GTEST_FAIL() << "CI=true: " << reason;
-        GTEST_SKIP() << reason;
-    }
+    CARD_E2E_SKIP_IF_MISSING(FindCardProgram(Build::Native, &program, &reason), reason);
     // Where a session keeps its Wayland socket; this one holds none.
     TempDirectory runtime("card-e2e-runtime");
     const std::string runtimeDirectory = "XDG_RUNTIME_DIR=" + runtime.Path();

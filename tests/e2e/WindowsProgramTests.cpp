@@ -19,7 +19,8 @@
 #include <sstream>
 
 #include "PngFile.h"
-#include "harness/Card.h"
+#include "CardTest.h"
+#include "harness/ProgramUnderTest.h"
 #include "harness/Process.h"
 
 namespace e2e {
@@ -56,11 +57,7 @@ TEST(WindowsProgram, IsA32BitGuiExecutableThatImportsOnlySystemDlls)
         available = false;
         reason = "i686-w64-mingw32-objdump is not installed";
     }
-    if (!available) {
-        if (MissingIsFailure())
-            GTEST_FAIL() << "CI=true: " << reason;
-        GTEST_SKIP() << reason;
-    }
+    CARD_E2E_SKIP_IF_MISSING(available, reason);
 
     LaunchRequest launch;
     launch.argv = {objdump, "-f", "-p", program.executable};
@@ -122,14 +119,10 @@ bool FindProgramAndTools(CardProgram* program, std::string* reason)
     return true;
 }
 
-#define REQUIRE_WINDOWS_PROGRAM_AND_TOOLS(program)                 \
-    do {                                                           \
-        std::string reason_;                                       \
-        if (!FindProgramAndTools(&(program), &reason_)) {          \
-            if (MissingIsFailure())                                \
-                GTEST_FAIL() << "CI=true: " << reason_;            \
-            GTEST_SKIP() << reason_;                               \
-        }                                                          \
+#define REQUIRE_WINDOWS_PROGRAM_AND_TOOLS(program)                                     \
+    do {                                                                               \
+        std::string reason_;                                                           \
+        CARD_E2E_SKIP_IF_MISSING(FindProgramAndTools(&(program), &reason_), reason_);  \
     } while (0)
 
 std::string RunTool(const std::vector<std::string>& argv)

@@ -13,7 +13,8 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "harness/Card.h"
+#include "CardTest.h"
+#include "harness/ProgramUnderTest.h"
 #include "harness/Process.h"
 #include "harness/VirtualScreen.h"
 
@@ -47,11 +48,7 @@ TEST(WindowsShell, ChecksPassUnderWine)
         available = false;
         reason = "no shell_check.exe at \"" + check + "\": make the Windows build with its tests";
     }
-    if (!available) {
-        if (MissingIsFailure())
-            GTEST_FAIL() << "CI=true: " << reason;
-        GTEST_SKIP() << reason;
-    }
+    CARD_E2E_SKIP_IF_MISSING(available, reason);
 
     // A Wine prefix of its own: the checks end the program in every way there
     // is and run it on a screen without GLX, and nothing of that may reach the

@@ -373,11 +373,10 @@ struct Hits {
     double MirroredShare() const { return inView ? double(mirroredBright) / inView : 0.0; }
 };
 
-template <int32_t Count>
-Hits CountHits(const StarLayer<Count>& layer, const RgbImage& frame)
+Hits CountHits(const StarLayer& layer, const RgbImage& frame)
 {
     Hits hits;
-    for (const FallingStar& star : layer.stars) {
+    for (const FallingStar& star : layer) {
         const Vec3 p = star.particle.position;
         const Pixel at = Project(p);
         if (at.x < 1 || at.y < 1 || at.x >= Width - 1 || at.y >= Height - 1)
@@ -412,9 +411,9 @@ TEST(StartingArrangement, FrameOneShowsTheStarsWhereTheSceneHoldsThem)
     const Scene& scene = card.card.scene;
     ASSERT_TRUE(scene.bursts.empty()) << "no burst may be launched in the first frame";
 
-    const Hits nearHits = CountHits(scene.nearLayer, frame);
-    const Hits middleHits = CountHits(scene.middleLayer, frame);
-    const Hits farHits = CountHits(scene.farLayer, frame);
+    const Hits nearHits = CountHits(scene.nearLayer(), frame);
+    const Hits middleHits = CountHits(scene.middleLayer(), frame);
+    const Hits farHits = CountHits(scene.farLayer(), frame);
     card.Stop();
 
     // Every star in view must show where the scene holds it, down to the far

@@ -798,14 +798,8 @@ std::string RunOnTerminal(const std::vector<std::string>& arguments)
     int master = -1;
     std::fflush(nullptr);
     const pid_t child = forkpty(&master, nullptr, nullptr, nullptr);
-    if (child == 0) {
-        std::vector<char*> argv;
-        for (const std::string& argument : arguments)
-            argv.push_back(const_cast<char*>(argument.c_str()));
-        argv.push_back(nullptr);
-        execv(argv[0], argv.data());
-        _exit(127);
-    }
+    if (child == 0)
+        ExecProgram(arguments);
     std::string text;
     if (child < 0)
         return text;

@@ -197,7 +197,7 @@ LRESULT CALLBACK OnReturn(int code, WPARAM wParam, LPARAM lParam)
             run.texturesExist = run.contextCurrent;
             for (GLuint name : names)
                 run.texturesExist = run.texturesExist && name != 0 && glIsTexture(name);
-            run.starHistory = shell.card.scene.nearLayer.stars[0].particle.historyCapacity;
+            run.starHistory = shell.card.scene.nearLayer().stars[0].particle.historyCapacity;
             run.timerId = shell.FrameTimerId;
             run.cursorCount = CursorCount();
             run.lastBurstTick = shell.card.scene.LastBurstTick;
@@ -441,7 +441,7 @@ void CheckFailedClassRegistration()
         Check(run.boxes[0].caption == "Error", "its caption: " + run.boxes[0].caption);
     }
     Check(run.created == nullptr && run.frames == 0, "no window is made, nothing drawn");
-    Check(CurrentRandomState() == randomBefore && TheShell.card.scene.nearLayer.stars[0].particle.historyCapacity == 0,
+    Check(CurrentRandomState() == randomBefore && TheShell.card.scene.nearLayer().stars[0].particle.historyCapacity == 0,
           "no scene is built");
     CheckEverythingGivenBack(run, "class refused");
     Check(CursorCount() == 0, "the cursor stays shown");
@@ -486,7 +486,7 @@ Run RunRefused(const std::string& folder, const std::function<void()>& prepare, 
     // so the refusal is seen in its effects: the window gone, no frame.)
     Check(run.created && run.frames == 0, name + ": the start-up ran on a window, nothing is drawn (" +
                                               std::to_string(run.frames) + " frames)");
-    Check(CurrentRandomState() == randomBefore && TheShell.card.scene.nearLayer.stars[0].particle.historyCapacity == 0,
+    Check(CurrentRandomState() == randomBefore && TheShell.card.scene.nearLayer().stars[0].particle.historyCapacity == 0,
           name + ": no scene is built");
     Check(CursorCount() == 0, name + ": the cursor stays shown");
     CheckEverythingGivenBack(run, name);

@@ -40,7 +40,7 @@ SceneMoment MomentOf(const Scene& scene)
     moment.sceneTime = scene.SceneTime;
     moment.lastBurstTick = scene.LastBurstTick;
     for (int i = 0; i < 100; ++i)
-        moment.nearStars[i] = scene.nearLayer.stars[i].basePosition;
+        moment.nearStars[i] = scene.nearLayer().stars[i].basePosition;
     std::memcpy(moment.sprites, scene.sprites, sizeof moment.sprites);
     return moment;
 }

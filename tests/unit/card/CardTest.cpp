@@ -85,7 +85,7 @@ TEST_F(CardTest, StartsWithTheFixedViewAndEveryPictureAndStopsCleanly)
     StopCard(card);
     for (GLuint name : names)
         EXPECT_FALSE(glIsTexture(name)) << name;
-    EXPECT_EQ(card.scene.nearLayer.stars[0].particle.historyCapacity, 0);
+    EXPECT_EQ(card.scene.nearLayer().stars[0].particle.historyCapacity, 0);
 }
 
 TEST_F(CardTest, RefusesAFolderWithBadPicturesNamingEachAndKeepsNothing)

@@ -27,10 +27,9 @@ inline std::string ArrangementLine(const char* group, int index, std::initialize
     return line + '\n';
 }
 
-template <int32_t N>
-void AppendLayerText(std::string& out, const char* name, const StarLayer<N>& layer)
+void AppendLayerText(std::string& out, const char* name, const StarLayer& layer)
 {
-    for (int i = 0; i < N; ++i) {
+    for (int i = 0; i < layer.row.count; ++i) {
         const FallingStar& s = layer.stars[i];
         out += ArrangementLine(name, i,
                                {s.basePosition.y, s.basePosition.x, s.basePosition.z, s.particle.colour.z,
@@ -42,9 +41,9 @@ void AppendLayerText(std::string& out, const char* name, const StarLayer<N>& lay
 inline std::string ArrangementText(const Scene& scene)
 {
     std::string out;
-    AppendLayerText(out, "near", scene.nearLayer);
-    AppendLayerText(out, "middle", scene.middleLayer);
-    AppendLayerText(out, "far", scene.farLayer);
+    AppendLayerText(out, "near", scene.nearLayer());
+    AppendLayerText(out, "middle", scene.middleLayer());
+    AppendLayerText(out, "far", scene.farLayer());
     for (int i = 0; i < 50; ++i) {
         const TumblingSprite& s = scene.sprites[i];
         out += ArrangementLine("sprite", i,

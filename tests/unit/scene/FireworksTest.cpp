@@ -87,9 +87,9 @@ TEST_F(FireworksTest, LaunchFrameDrawsCentreColourAndVelocitiesInOrder)
     InitScene(TestScene);
     // Mid-box, so no star or sprite re-enters in this frame: the only draws
     // of the update are the launch's.
-    for (FallingStar& star : TestScene.nearLayer.stars) star.basePosition.y = 0.0f;
-    for (FallingStar& star : TestScene.middleLayer.stars) star.basePosition.y = 0.0f;
-    for (FallingStar& star : TestScene.farLayer.stars) star.basePosition.y = 0.0f;
+    for (FallingStar& star : TestScene.nearLayer()) star.basePosition.y = 0.0f;
+    for (FallingStar& star : TestScene.middleLayer()) star.basePosition.y = 0.0f;
+    for (FallingStar& star : TestScene.farLayer()) star.basePosition.y = 0.0f;
     for (TumblingSprite& sprite : TestScene.sprites) sprite.position.y = 0.0f;
     TestTick = 801;
     RestartRandomSequence();

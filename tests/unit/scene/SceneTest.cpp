@@ -34,9 +34,9 @@ protected:
 template <typename Fn>
 void ForEachStar(Fn fn)
 {
-    for (FallingStar& s : TestScene.nearLayer.stars) fn(s);
-    for (FallingStar& s : TestScene.middleLayer.stars) fn(s);
-    for (FallingStar& s : TestScene.farLayer.stars) fn(s);
+    for (FallingStar& s : TestScene.nearLayer()) fn(s);
+    for (FallingStar& s : TestScene.middleLayer()) fn(s);
+    for (FallingStar& s : TestScene.farLayer()) fn(s);
 }
 
 TEST_F(SceneTest, FirstUpdateGivesEveryStarOneTrailEntryAtItsStart)
@@ -84,7 +84,7 @@ TEST_F(SceneTest, SceneTimeAdvancesBeforeTheLayersSeeIt)
 {
     UpdateScene(TestScene, 0.25f, TestTick);
     EXPECT_EQ(TestScene.SceneTime, 1.0f);
-    EXPECT_EQ(TestScene.nearLayer.stars[1].wobble, static_cast<float>(0.1 * std::sin(0.5 + 1.0)));
+    EXPECT_EQ(TestScene.nearLayer().stars[1].wobble, static_cast<float>(0.1 * std::sin(0.5 + 1.0)));
     const float before = TestScene.SceneTime;
     UpdateScene(TestScene, 0.3f, TestTick);
     EXPECT_EQ(TestScene.SceneTime, before + 4.0f * 0.3f);
@@ -251,9 +251,9 @@ TEST_F(DrawSceneTest, SendsSpritesThenEachLayerThenTheSparksInOrder)
             }
         }
     };
-    expectStarQuads("near", TestScene.nearLayer.stars, 100);
-    expectStarQuads("middle", TestScene.middleLayer.stars, 50);
-    expectStarQuads("far", TestScene.farLayer.stars, 25);
+    expectStarQuads("near", TestScene.nearLayer().stars, 100);
+    expectStarQuads("middle", TestScene.middleLayer().stars, 50);
+    expectStarQuads("far", TestScene.farLayer().stars, 25);
     const Vec3 sparkColour = TestScene.bursts[0].sparks[0].particle.colour;
     for (; p < polygons.size(); p += 2) {
         EXPECT_EQ(polygons[p].vertices[0].r, sparkColour.x);
@@ -295,10 +295,10 @@ TEST_F(DrawSceneTest, EachGroupIsDrawnWithItsTextureAndBlending)
     TakeAxesFromCurrentMatrix();
     ForEachStar([](FallingStar& s) { Park(s.particle, -20, -20, 1); });
     for (TumblingSprite& s : TestScene.sprites) s.position = Vec3(-20, -20, 0);
-    Park(TestScene.nearLayer.stars[0].particle, 6, 6, 3);
-    Park(TestScene.middleLayer.stars[0].particle, 16, 6, 3);
-    Park(TestScene.farLayer.stars[0].particle, 26, 6, 3);
-    Park(TestScene.nearLayer.stars[1].particle, 16, 16, 2);  // over sprite 1
+    Park(TestScene.nearLayer().stars[0].particle, 6, 6, 3);
+    Park(TestScene.middleLayer().stars[0].particle, 16, 6, 3);
+    Park(TestScene.farLayer().stars[0].particle, 26, 6, 3);
+    Park(TestScene.nearLayer().stars[1].particle, 16, 16, 2);  // over sprite 1
     for (int i : {0, 1}) {
         TumblingSprite& s = TestScene.sprites[i];
         s.position = Vec3(i == 0 ? 6.0f : 16.0f, 16, 0);

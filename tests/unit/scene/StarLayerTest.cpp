@@ -32,15 +32,15 @@ TEST_F(StarLayerTest, EveryStarStartsAtItsPlaceWithFullAlphaAndAnEmptyOneEntryTr
         EXPECT_EQ(star.particle.historyCapacity, 1);
         EXPECT_EQ(star.particle.historyCount, 0);
     };
-    for (const FallingStar& star : TestScene.nearLayer.stars) check(star, 0.0f);
-    for (const FallingStar& star : TestScene.middleLayer.stars) check(star, -5.0f);
-    for (const FallingStar& star : TestScene.farLayer.stars) check(star, -10.0f);
+    for (const FallingStar& star : TestScene.nearLayer()) check(star, 0.0f);
+    for (const FallingStar& star : TestScene.middleLayer()) check(star, -5.0f);
+    for (const FallingStar& star : TestScene.farLayer()) check(star, -10.0f);
 }
 
 TEST_F(StarLayerTest, ReEntryTakesFiveValuesAndStartsAtTheTopEdge)
 {
-    StarLayer<50>& layer = TestScene.middleLayer;
-    for (FallingStar& star : layer.stars) {
+    StarLayer& layer = TestScene.middleLayer();
+    for (FallingStar& star : layer) {
         star.basePosition.y = 0.0f;
     }
     FallingStar& star = layer.stars[7];
@@ -78,10 +78,9 @@ TEST_F(StarLayerTest, ReEntryTakesFiveValuesAndStartsAtTheTopEdge)
 
 // Runs one layer update with every star of the layer at height y and reports
 // how many random draws it made.
-template <int32_t N>
-int DrawsOfOneUpdate(StarLayer<N>& layer, float y, float fallStep)
+int DrawsOfOneUpdate(StarLayer& layer, float y, float fallStep)
 {
-    for (FallingStar& star : layer.stars) {
+    for (FallingStar& star : layer) {
         star.basePosition.y = y;
     }
     RestartRandomSequence();
@@ -99,9 +98,9 @@ TEST_F(StarLayerTest, ExitTestIsStrictAtTheBottomEdge)
         int count;
     };
     const Case cases[] = {
-        {"near", 2.0f, [](float y, float s) { return DrawsOfOneUpdate(TestScene.nearLayer, y, s); }, 100},
-        {"middle", 3.5f, [](float y, float s) { return DrawsOfOneUpdate(TestScene.middleLayer, y, s); }, 50},
-        {"far (5.19999981)", 5.2f, [](float y, float s) { return DrawsOfOneUpdate(TestScene.farLayer, y, s); }, 25},
+        {"near", 2.0f, [](float y, float s) { return DrawsOfOneUpdate(TestScene.nearLayer(), y, s); }, 100},
+        {"middle", 3.5f, [](float y, float s) { return DrawsOfOneUpdate(TestScene.middleLayer(), y, s); }, 50},
+        {"far (5.19999981)", 5.2f, [](float y, float s) { return DrawsOfOneUpdate(TestScene.farLayer(), y, s); }, 25},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -116,13 +115,13 @@ TEST_F(StarLayerTest, ExitTestIsStrictAtTheBottomEdge)
         }
         EXPECT_EQ(c.run(below, fallStep), 5 * c.count) << "just below re-enters";
     }
-    EXPECT_EQ(TestScene.farLayer.stars[0].basePosition.y, 5.2f);
+    EXPECT_EQ(TestScene.farLayer().stars[0].basePosition.y, 5.2f);
 }
 
 TEST_F(StarLayerTest, AHugeFallReEntersInTheSameUpdate)
 {
-    UpdateLayer(TestScene.farLayer, 1000.0f, 0.0f);
-    for (const FallingStar& star : TestScene.farLayer.stars) {
+    UpdateLayer(TestScene.farLayer(), 1000.0f, 0.0f);
+    for (const FallingStar& star : TestScene.farLayer()) {
         EXPECT_EQ(star.basePosition.y, 5.2f);
         EXPECT_EQ(star.particle.position.y, 5.2f);
     }
@@ -130,23 +129,23 @@ TEST_F(StarLayerTest, AHugeFallReEntersInTheSameUpdate)
 
 TEST_F(StarLayerTest, OnlyTheNearLayerSways)
 {
-    UpdateLayer(TestScene.nearLayer, 0.0f, 0.0f);
-    EXPECT_EQ(TestScene.nearLayer.stars[0].wobble, 0.0f);
-    EXPECT_EQ(TestScene.nearLayer.stars[1].wobble, static_cast<float>(0.1 * std::sin(0.5)));
+    UpdateLayer(TestScene.nearLayer(), 0.0f, 0.0f);
+    EXPECT_EQ(TestScene.nearLayer().stars[0].wobble, 0.0f);
+    EXPECT_EQ(TestScene.nearLayer().stars[1].wobble, static_cast<float>(0.1 * std::sin(0.5)));
     for (int i = 0; i < 100; ++i) {
-        const FallingStar& star = TestScene.nearLayer.stars[i];
+        const FallingStar& star = TestScene.nearLayer().stars[i];
         EXPECT_EQ(star.particle.position.x, star.basePosition.x + star.wobble) << i;
     }
 
-    const float middleX = TestScene.middleLayer.stars[3].basePosition.x;
-    const float farX = TestScene.farLayer.stars[3].basePosition.x;
+    const float middleX = TestScene.middleLayer().stars[3].basePosition.x;
+    const float farX = TestScene.farLayer().stars[3].basePosition.x;
     for (float sceneTime : {0.0f, 1.0f, 2.5f, 100.0f}) {
-        UpdateLayer(TestScene.middleLayer, 0.0f, sceneTime);
-        UpdateLayer(TestScene.farLayer, 0.0f, sceneTime);
-        EXPECT_EQ(TestScene.middleLayer.stars[3].wobble, 0.0f);
-        EXPECT_EQ(TestScene.middleLayer.stars[3].particle.position.x, middleX);
-        EXPECT_EQ(TestScene.farLayer.stars[3].wobble, 0.0f);
-        EXPECT_EQ(TestScene.farLayer.stars[3].particle.position.x, farX);
+        UpdateLayer(TestScene.middleLayer(), 0.0f, sceneTime);
+        UpdateLayer(TestScene.farLayer(), 0.0f, sceneTime);
+        EXPECT_EQ(TestScene.middleLayer().stars[3].wobble, 0.0f);
+        EXPECT_EQ(TestScene.middleLayer().stars[3].particle.position.x, middleX);
+        EXPECT_EQ(TestScene.farLayer().stars[3].wobble, 0.0f);
+        EXPECT_EQ(TestScene.farLayer().stars[3].particle.position.x, farX);
     }
 }
 

@@ -13,21 +13,6 @@ bool DrivenCard::Start(const std::string& dataFolder, std::string& problems)
     return true;
 }
 
-float DrivenCard::NextFrameDelta() const
-{
-    if (framesDone == 0)
-        return FirstFrameDelta;
-    return static_cast<float>(1.0 / static_cast<double>(framesPerSecond));
-}
-
-uint32_t DrivenCard::NextFrameTick() const
-{
-    // round(framesDone * 1000 / fps), halves upwards, in integers.
-    const int64_t fps = framesPerSecond;
-    const int64_t elapsed = (framesDone * 2000 + fps) / (2 * fps);
-    return DrivenStartTick + static_cast<uint32_t>(elapsed);
-}
-
 void DrivenCard::RunFrame()
 {
     DrawFrame();

@@ -3,7 +3,7 @@
 # the four pictures stay byte for byte as they were; the folder gets
 # Greeting.texa, Greeting.txt and Sound.txt; the zip carries all three; the
 # page carries the picture and takes the text, escaped, as its title.
-#   tests/pack/greeting.sh SOURCE_DIR CARD_TEX CMAKE
+#   tests/package/greeting.sh SOURCE_DIR CARD_TEX CMAKE
 set -euo pipefail
 root=$1 card_tex=$2 cmake=$3
 

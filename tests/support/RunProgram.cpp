@@ -1,5 +1,6 @@
 // fork and exec with both output streams sent to scratch files, read back
-// once the child has ended; or only started, with the streams given.
+// once the child has ended; or only started, with the streams given; or
+// only the exec, for a child made another way.
 #include "RunProgram.h"
 
 #include <fcntl.h>
@@ -32,21 +33,26 @@ int StartProgram(const std::vector<std::string>& arguments, int out, int err, vo
         dup2(err, 2);
         if (inChild)
             inChild();
-        std::vector<char*> argv;
-        for (const std::string& argument : arguments)
-            argv.push_back(const_cast<char*>(argument.c_str()));
-        argv.push_back(nullptr);
-        execv(argv[0], argv.data());
-        _exit(127);
+        ExecProgram(arguments);
     }
     return child;
+}
+
+void ExecProgram(const std::vector<std::string>& arguments)
+{
+    std::vector<char*> argv;
+    for (const std::string& argument : arguments)
+        argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    execv(argv[0], argv.data());
+    _exit(127);
 }
 
 ProgramResult RunProgram(const std::vector<std::string>& arguments)
 {
     ProgramResult result;
-    char outPath[] = "/tmp/card-golden-out-XXXXXX";
-    char errPath[] = "/tmp/card-golden-err-XXXXXX";
+    char outPath[] = "/tmp/card-program-out-XXXXXX";
+    char errPath[] = "/tmp/card-program-err-XXXXXX";
     const int outFile = mkstemp(outPath);
     const int errFile = mkstemp(errPath);
     if (outFile < 0 || errFile < 0)

@@ -30,6 +30,7 @@
 #include <unistd.h>
 
 #include "PngFile.h"
+#include "RunProgram.h"
 #include "TextureFile.h"
 #include "TextureOutput.h"
 
@@ -766,18 +767,11 @@ TEST_F(CardTexTest, HostilePhotosAreRefusedWithinBoundedMemory)
 // could not be run or was ended by a signal); its output goes nowhere.
 long PeakKilobytes(const std::vector<std::string>& args)
 {
-    const pid_t child = fork();
-    if (child == 0) {
-        const int nowhere = open("/dev/null", O_WRONLY);
-        dup2(nowhere, 1);
-        dup2(nowhere, 2);
-        std::vector<char*> argv = {const_cast<char*>(CARD_TEX_PATH)};
-        for (const std::string& arg : args)
-            argv.push_back(const_cast<char*>(arg.c_str()));
-        argv.push_back(nullptr);
-        execv(CARD_TEX_PATH, argv.data());
-        _exit(127);
-    }
+    std::vector<std::string> arguments = {CARD_TEX_PATH};
+    arguments.insert(arguments.end(), args.begin(), args.end());
+    const int nowhere = open("/dev/null", O_WRONLY);
+    const pid_t child = StartProgram(arguments, nowhere, nowhere);
+    close(nowhere);
     int status = 0;
     rusage usage {};
     if (child < 0 || wait4(child, &status, 0, &usage) != child || !WIFEXITED(status))

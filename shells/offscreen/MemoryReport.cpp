@@ -11,11 +11,10 @@
 
 namespace {
 
-template <int32_t Count>
-int64_t LayerBytes(const StarLayer<Count>& layer)
+int64_t LayerBytes(const StarLayer& layer)
 {
     int64_t bytes = 0;
-    for (const FallingStar& star : layer.stars)
+    for (const FallingStar& star : layer)
         if (star.particle.history)
             bytes += int64_t(star.particle.historyCapacity) * int64_t(sizeof(Vec3));
     return bytes;
@@ -32,9 +31,8 @@ int64_t SceneHeapBytes(const Scene& scene)
             if (spark.particle.history)
                 bytes += int64_t(spark.particle.historyCapacity) * int64_t(sizeof(Vec3));
     }
-    bytes += LayerBytes(scene.nearLayer);
-    bytes += LayerBytes(scene.middleLayer);
-    bytes += LayerBytes(scene.farLayer);
+    for (const StarLayer& layer : scene.layers)
+        bytes += LayerBytes(layer);
     return bytes;
 }
 

@@ -1,7 +1,7 @@
 // Running the card for a test. The Windows program is copied into the
 // working directory and started from there, so it can only find the DLLs of
 // the system (Wine's), never one that happens to lie next to the build.
-#include "Card.h"
+#include "ProgramUnderTest.h"
 
 #include <cstdlib>
 #include <filesystem>

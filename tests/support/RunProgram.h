@@ -17,3 +17,7 @@ ProgramResult RunProgram(const std::vector<std::string>& arguments);
 // process id (or -1) without waiting; inChild, when given, runs in the child
 // just before the program starts.
 int StartProgram(const std::vector<std::string>& arguments, int out, int err, void (*inChild)() = nullptr);
+
+// In a child already made: becomes the program (arguments[0], no search of
+// PATH), or ends the child with status 127.
+[[noreturn]] void ExecProgram(const std::vector<std::string>& arguments);

@@ -7,10 +7,7 @@
 #include <string>
 
 #include "Card.h"
-
-// The tick count the scene sees before the first frame; any fixed value
-// will do, since the fireworks only look at differences.
-constexpr uint32_t DrivenStartTick = 1000;
+#include "DrivenClock.h"
 
 struct DrivenCard {
     int32_t framesPerSecond = 60;
@@ -22,12 +19,10 @@ struct DrivenCard {
     // pictures cannot be used; nothing else has been started then.
     bool Start(const std::string& dataFolder, std::string& problems);
 
-    // The frame time the next frame advances by: 1/60 for the first frame,
-    // as the program uses before it has measured one; 1/fps after it.
-    float NextFrameDelta() const;
-    // Tick count during frame framesDone + 1: the start tick plus the
-    // frames already done at 1/fps each, rounded to the millisecond.
-    uint32_t NextFrameTick() const;
+    // The frame time and the tick count of frame framesDone + 1, by the
+    // driven clock (DrivenClock.h).
+    float NextFrameDelta() const { return DrivenFrameDelta(framesDone, framesPerSecond); }
+    uint32_t NextFrameTick() const { return DrivenFrameTick(framesDone, framesPerSecond); }
 
     // One frame as the program draws it: clear, update, draw, and wait for
     // the pixels (glFinish stands in for the buffer swap).
