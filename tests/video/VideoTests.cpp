@@ -881,10 +881,13 @@ TEST(FarIntoTheCard, BeyondADayOfCardTimeIsRefusedInOneLine)
         EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
     }
     EXPECT_TRUE(scratch.Names().empty());
-    // The last frame of the day is drawn.
+#ifndef CARD_SANITIZED
+    // The last frame of the day is drawn (a day of frames takes minutes
+    // under a sanitizer: the refusals above are what it checks there).
     const ProgramResult last = Render({"--size", "64x64", "--fps", "1", "--frames", "86400", "--out", scratch / "frames"});
     EXPECT_EQ(last.status, 0) << last.err;
     EXPECT_TRUE(fs::exists(scratch.path / "frames" / "frame-086400.png"));
+#endif
 }
 
 TEST(FarIntoTheCard, SaysOnceHowLongReachingTheFrameTakes)
