@@ -235,14 +235,19 @@ test('a phone photo and a greeting make a card that plays, saved as a page and a
   await t.test('the zip holds the package\'s files, the page\'s pictures and the greeting', () => {
     const listing = execFileSync(required('CARD_CMAKE'), ['-E', 'tar', 'tf', zip], { encoding: 'utf8' })
       .split('\n').filter((line) => line && !line.endsWith('/')).sort();
-    const names = ['newyear-card.exe', 'README.txt', 'LICENSE.txt', 'Data/Star1.tex', 'Data/Star2.tex',
-                   'Data/Star3.tex', 'Data/Pumaro.texa', 'Data/Greeting.texa', 'Data/Greeting.txt'];
+    const names = ['newyear-card.exe', 'newyear-card.scr', 'README.txt', 'LICENSE.txt', 'Data/Star1.tex',
+                   'Data/Star2.tex', 'Data/Star3.tex', 'Data/Pumaro.texa', 'Data/Greeting.texa', 'Data/Greeting.txt'];
     assert.deepEqual(listing, names.map((name) => `${folderName}/${name}`).sort());
     const windows = required('CARD_WINDOWS_BUILD');
     for (const [file, from] of [['newyear-card.exe', required('CARD_MAKER_EXE')],
+                                ['newyear-card.scr', required('CARD_MAKER_SCR')],
                                 ['README.txt', path.join(windows, 'package/README.txt')],
                                 ['LICENSE.txt', path.join(windows, 'package/LICENSE.txt')]])
       assert.ok(fs.readFileSync(path.join(inside, file)).equals(fs.readFileSync(from)), `${file} is the build's`);
+    // Both programs without the debug sections the build's own carry (their
+    // names, .debug_info and the like, are in the file's string table).
+    for (const program of ['newyear-card.exe', 'newyear-card.scr'])
+      assert.ok(!fs.readFileSync(path.join(inside, program)).includes('.debug_'), `the zip's ${program} is stripped`);
     assert.equal(fs.readFileSync(path.join(inside, 'Data/Greeting.txt'), 'utf8'), Greeting);
     // The same card as the page, to the byte: card-pictures.sh makes the
     // saved page again from the default page, the zip's Data/ and the still

@@ -140,6 +140,11 @@ for (const language of Languages) {
     assert.ok(text.startsWith('\ufeff' + BuiltReadme.split('\r\n')[0] + '\r\n'), 'a byte order mark, then the title line');
     assert.ok(!/[^\r]\n/.test(text) && text.endsWith('\r\n'), 'Windows line ends');
     assert.ok(text.includes(Words.readme[language][1].slice(2)), 'the first heading in the language');
+    // Every section the build's README.txt has, the screensaver's with the
+    // .scr it is about among them.
+    const headings = (readmeText) => readmeText.split('\r\n').filter((line, i, all) => /^-+$/.test(all[i + 1] || ''));
+    assert.equal(headings(text).length, headings(BuiltReadme).length, `the sections: ${headings(text)}`);
+    assert.ok(text.includes('newyear-card.scr'), 'the screensaver is named');
     // None of the English README's words that the language's own do not
     // use too (French has "photo", German "Computer").
     const own = Words.readme[language].join(' ').toLowerCase();

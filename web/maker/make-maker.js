@@ -1,11 +1,11 @@
-// node make-maker.js TEMPLATE MAKER_JS FFLATE_JS PAKO_JS WORDS CLIP_JS CONTROLS_JS MEDIABUNNY_JS PAGE EXE README
-//                    LICENSE VERSION OUT
+// node make-maker.js TEMPLATE MAKER_JS FFLATE_JS PAKO_JS WORDS CLIP_JS CONTROLS_JS MEDIABUNNY_JS PAGE EXE SCR
+//                    README LICENSE VERSION OUT
 // Writes the card maker, one HTML file: the template with fflate, pako's
 // deflate, the maker's words and the zip's README.txt in every language (the
 // "maker" and "readme" parts of WORDS, web/words.json) and the maker's
 // scripts put in, and the files it makes cards from (the card's page
-// with its default pictures, the Windows program, its README.txt and
-// LICENSE.txt) and mediabunny, which makes its videos (run only when one is
+// with its default pictures, the Windows program and its screensaver,
+// their README.txt and LICENSE.txt) and mediabunny, which makes its videos (run only when one is
 // made), carried inside, deflated and in base64.
 'use strict';
 
@@ -13,13 +13,13 @@ const fs = require('node:fs');
 const zlib = require('node:zlib');
 
 const args = process.argv.slice(2);
-if (args.length !== 14) {
+if (args.length !== 15) {
   console.error('usage: node make-maker.js TEMPLATE MAKER_JS FFLATE_JS PAKO_JS WORDS CLIP_JS CONTROLS_JS ' +
-                'MEDIABUNNY_JS PAGE EXE README LICENSE VERSION OUT');
+                'MEDIABUNNY_JS PAGE EXE SCR README LICENSE VERSION OUT');
   process.exit(2);
 }
 const [template, makerScript, fflateScript, pakoScript, wordsFile, clipScript, controlsScript, mediabunny, page, exe,
-       readme, license, version, out] = args;
+       scr, readme, license, version, out] = args;
 
 function script(file) {
   const text = fs.readFileSync(file, 'utf8');
@@ -40,8 +40,9 @@ const words = JSON.stringify({ maker: table.maker, readme: table.readme }).repla
 
 let html = fs.readFileSync(template, 'utf8');
 const parts = {
-  '<!-- carried -->': [carried('card-page', page), carried('card-exe', exe), carried('card-readme', readme),
-                       carried('card-license', license), carried('card-mediabunny', mediabunny)].join('\n'),
+  '<!-- carried -->': [carried('card-page', page), carried('card-exe', exe), carried('card-scr', scr),
+                       carried('card-readme', readme), carried('card-license', license),
+                       carried('card-mediabunny', mediabunny)].join('\n'),
   '<!-- fflate -->': script(fflateScript),
   '<!-- pako -->': script(pakoScript),
   '<!-- words -->': `<script type="application/json" id="maker-words">${words}</script>`,

@@ -94,6 +94,7 @@
     return line[1].split(' ').filter((name) => name !== '').concat([GreetingPicture]);
   })();
   const exe = carried('card-exe');
+  const scr = carried('card-scr');
   const readme = carried('card-readme');
   const license = carried('card-license');
 
@@ -725,12 +726,13 @@
   }
 
   // The Windows zip, laid out as the build's package: one folder with
-  // newyear-card.exe, README.txt, LICENSE.txt and Data/.
+  // newyear-card.exe, newyear-card.scr, README.txt, LICENSE.txt and Data/.
   $('save-windows').addEventListener('click', () => {
     if (!settle()) return;
     const folder = `newyear-card-${version}-win32/`;
     const files = {};
     files[folder + 'newyear-card.exe'] = exe;
+    files[folder + 'newyear-card.scr'] = scr;
     files[folder + 'README.txt'] = readmeFile();
     files[folder + 'LICENSE.txt'] = license;
     files[folder + 'Data/'] = new Uint8Array(0);
