@@ -130,7 +130,9 @@ function fileNames(folder) {
   return fs.readdirSync(folder).filter((name) => !name.startsWith('.'));
 }
 
-test('"Save as video" with a photo and a greeting writes the card\'s own frames as H.264 High', async (t) => {
+// A browser of the test's own with a folder its downloads go to, both
+// given back when the test ends (CARD_KEEP_SCRATCH keeps the folder).
+async function freshBrowser(t) {
   const scratch = scratchFolder();
   const downloads = path.join(scratch, 'downloads');
   fs.mkdirSync(downloads);
@@ -139,6 +141,11 @@ test('"Save as video" with a photo and a greeting writes the card\'s own frames 
     await browser.close();
     if (!process.env.CARD_KEEP_SCRATCH) fs.rmSync(scratch, { recursive: true, force: true });
   });
+  return { scratch, downloads, browser };
+}
+
+test('"Save as video" with a photo and a greeting writes the card\'s own frames as H.264 High', async (t) => {
+  const { scratch, downloads, browser } = await freshBrowser(t);
   const page = await openMaker(browser, downloads, { width: 1080, height: 1920, seconds: 1 });
   const picked = path.join(scratch, 'photo.png');
   await photo(page, picked);
@@ -251,14 +258,7 @@ test('the built page, with scripts off, shows the still of the default card and 
 });
 
 test('Cancel keeps no file and the preview plays on', async (t) => {
-  const scratch = scratchFolder();
-  const downloads = path.join(scratch, 'downloads');
-  fs.mkdirSync(downloads);
-  const browser = await launch();
-  t.after(async () => {
-    await browser.close();
-    fs.rmSync(scratch, { recursive: true, force: true });
-  });
+  const { downloads, browser } = await freshBrowser(t);
   const page = await openMaker(browser, downloads, { width: 640, height: 360, seconds: 30 });
   await page.click('#save-video');
   await page.waitForFunction(() => document.getElementById('video-bar').value >= 10, { timeout: 60000, polling: 20 });
@@ -281,14 +281,7 @@ test('Cancel keeps no file and the preview plays on', async (t) => {
 });
 
 test('"Share as video" of a Wide clip hands the share sheet a 1920 x 1080 MP4, after one more tap when asked', async (t) => {
-  const scratch = scratchFolder();
-  const downloads = path.join(scratch, 'downloads');
-  fs.mkdirSync(downloads);
-  const browser = await launch();
-  t.after(async () => {
-    await browser.close();
-    fs.rmSync(scratch, { recursive: true, force: true });
-  });
+  const { scratch, downloads, browser } = await freshBrowser(t);
   // A share sheet that, as a phone's does after a long wait, refuses the
   // first share for want of a fresh tap, and then takes the files.
   const page = await openMaker(browser, downloads, { seconds: 1 }, () => {
@@ -326,14 +319,7 @@ test('"Share as video" of a Wide clip hands the share sheet a 1920 x 1080 MP4, a
 });
 
 test('without VideoEncoder the maker says so in one line and saves nothing', async (t) => {
-  const scratch = scratchFolder();
-  const downloads = path.join(scratch, 'downloads');
-  fs.mkdirSync(downloads);
-  const browser = await launch();
-  t.after(async () => {
-    await browser.close();
-    fs.rmSync(scratch, { recursive: true, force: true });
-  });
+  const { downloads, browser } = await freshBrowser(t);
   const page = await openMaker(browser, downloads, { width: 320, height: 180, seconds: 1 },
                                () => { delete window.VideoEncoder; });
   await page.click('#save-video');
