@@ -12,7 +12,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <thread>
 
 #include "CardTest.h"
@@ -66,26 +65,6 @@ void ExpectEveryQuarterDrawn(const Image& shot, Rect region)
 size_t BrightPixels(const Image& shot, Rect region)
 {
     return CountPixels(shot, region, [](Rgb c) { return c.Sum() > 150; });
-}
-
-// A binary PPM as the screensaver's preview writes it (P6, 255, no
-// comments); an empty image when it is not one.
-Image LoadPpm(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::string magic;
-    int width = 0, height = 0, maximum = 0;
-    in >> magic >> width >> height >> maximum;
-    if (!in || magic != "P6" || maximum != 255 || width <= 0 || height <= 0 || in.get() != '\n')
-        return Image{};
-    Image image(width, height);
-    for (Rgb& p : image.pixels) {
-        char rgb[3];
-        if (!in.read(rgb, 3))
-            return Image{};
-        p = Rgb{uint8_t(rgb[0]), uint8_t(rgb[1]), uint8_t(rgb[2])};
-    }
-    return in.peek() == std::char_traits<char>::eof() ? image : Image{};
 }
 
 // Base of the screensaver tests: the program, the screen, and waiting for
@@ -315,9 +294,13 @@ TEST_P(WindowsScreensaverTest, PreviewPlaysAsTheChildOfTheWindowItIsGivenAndEnds
     EXPECT_NE(said.find("child: the screensaver's, 200x150 at 0,0 of 200x150\n"), std::string::npos) << said;
 
     // What it drew: the card over the whole client area, moving.
-    const Image drawn[2] = {LoadPpm(folder / "preview-1.ppm"), LoadPpm(folder / "preview-2.ppm")};
-    for (const Image& picture : drawn) {
-        ASSERT_EQ(picture.width, preview.width) << "no picture read back, or not the preview's size";
+    Image drawn[2];
+    for (int i = 0; i < 2; ++i) {
+        Image& picture = drawn[i];
+        std::string problem;
+        ASSERT_TRUE(LoadPpm((folder / ("preview-" + std::to_string(i + 1) + ".ppm")).string(), &picture, &problem))
+            << problem;
+        ASSERT_EQ(picture.width, preview.width) << "not the preview's size";
         ASSERT_EQ(picture.height, preview.height);
         ExpectEveryQuarterDrawn(picture, picture.Bounds());
     }
