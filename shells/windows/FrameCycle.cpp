@@ -12,6 +12,8 @@ LRESULT RunFrame()
     FrameClock& clock = TheShell.clock;
     RunCardFrame(TheShell.card, clock.FrameDelta, clock.TickCount(GetTickCount()));
     PassSoundEvents(TheShell);
+    if (TheShell.beforeSwap)
+        TheShell.beforeSwap();
     SwapBuffers(TheShell.WindowDC);
 
     LARGE_INTEGER now;

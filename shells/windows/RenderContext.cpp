@@ -9,10 +9,11 @@
 
 namespace {
 
-// The one box of a start-up that cannot bind OpenGL: which step failed, and
-// the system's own reason when it gives one. Read right after the failing
-// call, before anything else can change the thread's last error; each step
-// clears it first, so that an older error is never given as the reason.
+// What a start-up that cannot bind OpenGL says (the .exe's one box): which
+// step failed, and the system's own reason when it gives one. Read right
+// after the failing call, before anything else can change the thread's last
+// error; each step clears it first, so that an older error is never given
+// as the reason.
 bool RefuseOpenGL(StartupProblem failedStep)
 {
     const DWORD error = GetLastError();
@@ -26,7 +27,7 @@ bool RefuseOpenGL(StartupProblem failedStep)
         while (!said.empty() && (said.back() == '\n' || said.back() == '\r' || said.back() == ' '))
             said.pop_back();
     }
-    ShowErrorBox(StartupProblemText(failedStep, said));
+    TheShell.sayStartupProblem(StartupProblemText(failedStep, said));
     return false;
 }
 
@@ -107,7 +108,7 @@ LRESULT StartUp(HWND window)
     // the pictures were looked for, and refuse the window.
     std::string problems;
     if (!shell.startCard(shell.card, problems)) {
-        ShowErrorBox(problems);
+        shell.sayStartupProblem(problems);
         return RefuseWindow();
     }
     // The sender's greeting names the window, as it names the page. Set in

@@ -3,9 +3,18 @@
 // a few pixels), or as a child of the settings dialog's preview until that
 // goes away; /c shows the one box of settings there is. The start-up, the
 // frames and the teardown are the card's shell's (RenderContext.cpp,
-// FrameCycle.cpp); only the window and its ending are the screensaver's.
+// FrameCycle.cpp); only the window, its ending and what a start-up that
+// cannot go on does are the screensaver's.
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
 #include "Screensaver.h"
 #include "Shell.h"
+#include "Utf16.h"
+
+#include <GL/gl.h>
 
 namespace {
 
@@ -16,14 +25,93 @@ const char* const SettingsText =
     "This screensaver has nothing to set: it plays the card with the pictures in the Data folder "
     "beside it, or with its own.";
 
+// Test hook: the end-to-end test of the preview sets this variable to a
+// path without its ending, and the preview then writes what it drew, read
+// back from its own framebuffer at its window's size, to PATH-1.ppm and
+// PATH-2.ppm, half a second and a second and a half after its first frame.
+// (Under Wine what one process draws into another's child window never
+// reaches the screen, so the test cannot see it there.) Unset, as anywhere
+// but in that test, the preview only plays.
+const char* const ReadbackVariable = "CARD_TEST_PREVIEW_READBACK";
+const DWORD ReadbackMoments[] = {500, 1500}; // ms after the first frame
+
 // The screensaver's own state beside the shell's.
 struct ScreensaverState {
     ScreensaverMode mode = ScreensaverMode::FullScreen;
     HWND previewParent = nullptr;
     bool pointerSeen = false; // the first position the pointer was seen at
     POINT firstPointer = {};
+    // The test hook's: where to write (empty: nowhere), when the first
+    // frame was, and how many pictures are written.
+    std::string readbackPath;
+    DWORD firstFrameTick = 0;
+    bool framesStarted = false;
+    int readbacksWritten = 0;
 };
 ScreensaverState TheScreensaver;
+
+// Says why the card cannot start where a box would wait for nobody at
+// night: on standard error and to a debugger. The screensaver then ends.
+void SayStartupProblemQuietly(const std::string& text)
+{
+    const std::string line = "newyear-card.scr: " + text + "\n";
+    std::fputs(line.c_str(), stderr);
+    std::fflush(stderr);
+    OutputDebugStringW(Utf16FromUtf8(line).c_str());
+    TheShell.StartupProblemShown = true;
+}
+
+// Writes the frame just drawn, before it is shown (the back buffer, the
+// window's whole client area), as a binary PPM, top row first, through a file beside it
+// so that a reader never sees half of one.
+bool WriteShownPicture(HWND window, const std::string& path)
+{
+    RECT client = {};
+    GetClientRect(window, &client);
+    const int width = client.right, height = client.bottom;
+    if (width <= 0 || height <= 0)
+        return false;
+    std::vector<unsigned char> rows(static_cast<size_t>(width) * height * 3);
+    GLint packAlignment = 4, readBuffer = GL_BACK;
+    glGetIntegerv(GL_PACK_ALIGNMENT, &packAlignment);
+    glGetIntegerv(GL_READ_BUFFER, &readBuffer);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadBuffer(GL_BACK);
+    glReadPixels(0, 0, width, height, GL_RGB, GL_UNSIGNED_BYTE, rows.data());
+    glReadBuffer(static_cast<GLenum>(readBuffer));
+    glPixelStorei(GL_PACK_ALIGNMENT, packAlignment);
+
+    const std::string partial = path + ".part";
+    FILE* out = std::fopen(partial.c_str(), "wb");
+    if (!out)
+        return false;
+    std::fprintf(out, "P6\n%d %d\n255\n", width, height);
+    const size_t rowBytes = static_cast<size_t>(width) * 3;
+    bool written = true;
+    for (int y = height - 1; y >= 0 && written; --y) // OpenGL's rows run bottom up
+        written = std::fwrite(rows.data() + rowBytes * y, 1, rowBytes, out) == rowBytes;
+    written = std::fclose(out) == 0 && written;
+    return written && MoveFileExA(partial.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING);
+}
+
+// The test hook's part of a preview frame (see ReadbackVariable), called
+// before the frame is shown.
+void ReadBackForTest()
+{
+    HWND window = TheShell.MainWindow;
+    ScreensaverState& saver = TheScreensaver;
+    if (saver.readbackPath.empty() || saver.readbacksWritten == 2)
+        return;
+    const DWORD now = GetTickCount();
+    if (!saver.framesStarted) {
+        saver.framesStarted = true;
+        saver.firstFrameTick = now;
+    }
+    if (now - saver.firstFrameTick < ReadbackMoments[saver.readbacksWritten])
+        return;
+    ++saver.readbacksWritten;
+    WriteShownPicture(window, saver.readbackPath + "-" + std::to_string(saver.readbacksWritten) + ".ppm");
+}
 
 // Whether this pointer position is the person moving the mouse, rather than
 // the small moves Windows itself sends as the window comes up.
@@ -56,6 +144,11 @@ LRESULT CALLBACK ScreensaverWindowProc(HWND window, UINT message, WPARAM wParam,
         if (!fullScreen && !IsWindow(TheScreensaver.previewParent))
             DestroyWindow(window);
         return 0;
+    case WM_ACTIVATEAPP:
+        // Another program's window took the focus: the person is back.
+        if (fullScreen && !wParam)
+            PostMessageA(window, WM_CLOSE, 0, 0);
+        break;
     case WM_KEYDOWN:
     case WM_SYSKEYDOWN:
     case WM_LBUTTONDOWN:
@@ -133,10 +226,16 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE /*previousInstance*/, LPSTR com
         if (!given || !IsWindow(given))
             return 0;
         TheScreensaver.previewParent = given;
+        if (const char* readback = std::getenv(ReadbackVariable)) {
+            TheScreensaver.readbackPath = readback;
+            TheShell.beforeSwap = ReadBackForTest;
+        }
     }
     // A picture problem never reaches a box: the built-in pictures stand in.
-    // (A display without OpenGL is still said as the card says it.)
+    // Nor does a display without OpenGL: the screensaver says so where no
+    // one has to answer it, and ends with 0 as Windows expects.
     TheShell.startCard = StartScreensaverCard;
+    TheShell.sayStartupProblem = SayStartupProblemQuietly;
 
     WNDCLASSEXA windowClass = {};
     windowClass.cbSize = sizeof(WNDCLASSEXA);

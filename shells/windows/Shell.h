@@ -33,6 +33,11 @@ bool StartCardFromWindowsPlaces(Card& card, std::string& problems);
 constexpr int SoundBuffers = 2;
 constexpr int SoundBufferSamples = 1200;
 
+// The one box of a start-up that cannot go on, captioned "Error", with the
+// text (UTF-8: it names paths in any language) in Unicode; it is noted in
+// TheShell.StartupProblemShown.
+void ShowErrorBox(const std::string& text);
+
 // WindowsShell{} is the state before start-up; a test starts again with
 // TheShell = WindowsShell{}.
 struct WindowsShell {
@@ -57,6 +62,11 @@ struct WindowsShell {
     // How the start-up finds the card's pictures: the .exe from its picture
     // folder; the screensaver falls back on the pictures it carries.
     bool (*startCard)(Card& card, std::string& problems) = StartCardFromWindowsPlaces;
+    // How the start-up says why it cannot go on: the .exe in a box; the
+    // screensaver, which nobody may be there to read, without one.
+    void (*sayStartupProblem)(const std::string& text) = ShowErrorBox;
+    // Called with each frame drawn, before it is shown; none in the .exe.
+    void (*beforeSwap)() = nullptr;
 
     // The card's sound, when its folder chose some and a device opened:
     // waveOut with two buffers, the thread that fills them (woken by the
@@ -73,13 +83,8 @@ extern WindowsShell TheShell;
 
 LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
-// The one box of a start-up that cannot go on, captioned "Error", with the
-// text (UTF-8: it names paths in any language) in Unicode; it is noted in
-// TheShell.StartupProblemShown.
-void ShowErrorBox(const std::string& text);
-
 // Chooses and sets the window's pixel format; false once a step has failed
-// and the box saying so has been shown.
+// and that has been said (TheShell.sayStartupProblem).
 bool SetupPixelFormat(HDC deviceContext);
 LRESULT StartUp(HWND window); // WM_CREATE
 LRESULT TearDown();           // WM_DESTROY

@@ -6,7 +6,11 @@
 //                       greeting titles it;
 //   fps                 runs the card and reports its frame rate, as Mesa's
 //                       own HUD counts it (nothing in the program changes);
+//   preview OUT.png     the Windows screensaver playing in the preview window
+//                       of a stand-in for its settings dialog, under Wine
+//                       (the README picture of the screensaver);
 //   census PNG...       what the picture checks see in saved screenshots.
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -44,6 +48,7 @@ int Usage()
     std::fprintf(stderr,
                  "usage: card-e2e-tool screenshot OUT.png [--build native|windows] [--size WxH] [--after S] [--scale K] [--beside]\n"
                  "                                          [--title TITLE]\n"
+                 "       card-e2e-tool preview OUT.png\n"
                  "       card-e2e-tool fps [--build native|windows] [--size WxH] [--seconds S] [--from S]\n"
                  "       card-e2e-tool census SHOT.png...\n");
     return 2;
@@ -137,6 +142,75 @@ int Screenshot(const Options& o)
     return 0;
 }
 
+// The screensaver's preview as the settings dialog shows it: preview_host.exe
+// (tests/win32) on a small screen, with newyear-card.scr playing in its
+// 200x150 window, and a margin of the screen around it. Under Wine what one
+// process draws into another's child window never reaches the screen, so the
+// frame inside is the one the screensaver reads back from its own
+// framebuffer, 1.5 s in, through its test hook (CARD_TEST_PREVIEW_READBACK),
+// put where it plays in the capture of the host window.
+int PreviewScreenshot(const Options& o)
+{
+    if (o.files.size() != 1)
+        return Usage();
+    const char* scr = std::getenv("CARD_WINDOWS_SCR");
+    const char* host = std::getenv("CARD_WINDOWS_PREVIEW_HOST");
+    std::error_code ec;
+    if (!scr || !host || !fs::is_regular_file(scr, ec) || !fs::is_regular_file(host, ec)) {
+        std::fprintf(stderr, "card-e2e-tool: newyear-card.scr or preview_host.exe is missing: make the Windows build\n");
+        return 1;
+    }
+    const Rect preview{40, 30, 200, 150};
+    const int margin = 8;
+    CardProgram program;
+    std::string problem;
+    VirtualScreen screen;
+    XSession x;
+    CardRun run;
+    if (!FindCardProgram(Build::Windows, &program, &problem) || !screen.Start(280, 210, &problem) ||
+        !x.Open(screen.DisplayName(), &problem)) {
+        std::fprintf(stderr, "card-e2e-tool: %s\n", problem.c_str());
+        return 1;
+    }
+    std::string windowsScr = std::string("Z:") + scr;
+    std::replace(windowsScr.begin(), windowsScr.end(), '/', '\\');
+    program.executable = host;
+    program.arguments = {windowsScr, std::to_string(preview.x), std::to_string(preview.y),
+                         std::to_string(preview.width), std::to_string(preview.height)};
+    if (!run.Start(program, screen, {}, &problem, {"CARD_TEST_PREVIEW_READBACK=preview"})) {
+        std::fprintf(stderr, "card-e2e-tool: %s\n", problem.c_str());
+        return 1;
+    }
+    const fs::path drawn = fs::path(run.WorkingDirectory()) / "preview-2.ppm";
+    const auto deadline = std::chrono::steady_clock::now() + StartBound(Build::Windows) + std::chrono::seconds(2);
+    while (!fs::exists(drawn, ec) && run.Process().Running() && std::chrono::steady_clock::now() < deadline)
+        Wait(0.2);
+    Image frame;
+    if (!LoadPpm(drawn.string(), &frame, &problem) || frame.width != preview.width ||
+        frame.height != preview.height) {
+        std::fprintf(stderr, "card-e2e-tool: no picture of the preview's size from the screensaver (%s); host:\n%s%s\n",
+                     problem.c_str(), run.Process().Stdout().c_str(), run.Process().Stderr().c_str());
+        return 1;
+    }
+    Image shot = x.GrabScreen();
+    for (int y = 0; y < frame.height; ++y)
+        for (int x0 = 0; x0 < frame.width; ++x0)
+            shot.At(preview.x + x0, preview.y + y) = frame.At(x0, y);
+    Image out(preview.width + 2 * margin, preview.height + 2 * margin);
+    for (int y = 0; y < out.height; ++y)
+        for (int x0 = 0; x0 < out.width; ++x0)
+            out.At(x0, y) = shot.At(preview.x - margin + x0, preview.y - margin + y);
+    std::ofstream(fs::path(run.WorkingDirectory()) / "destroy") << "now\n";
+    ExitStatus status;
+    run.WaitForExit(std::chrono::seconds(20), &status);
+    if (!SavePng(out, o.files[0], &problem)) {
+        std::fprintf(stderr, "card-e2e-tool: %s\n", problem.c_str());
+        return 1;
+    }
+    std::printf("%s: %dx%d\n", o.files[0].c_str(), out.width, out.height);
+    return 0;
+}
+
 int Fps(const Options& o)
 {
     // Mesa's HUD, kept invisible, writes the frame rate of each half second
@@ -227,6 +301,8 @@ int main(int argc, char** argv)
     const std::string mode = argv[1];
     if (mode == "screenshot")
         return Screenshot(o);
+    if (mode == "preview")
+        return PreviewScreenshot(o);
     if (mode == "fps")
         return Fps(o);
     if (mode == "census")

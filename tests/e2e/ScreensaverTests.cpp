@@ -1,9 +1,10 @@
 // The card as a screensaver. Windows (newyear-card.scr under Wine): /s over
-// the whole screen, ended by a key, a click or a 20-pixel move of the mouse
-// but not by a 1-pixel one; its own pictures where Data/ is missing or
-// damaged, without a box; /c's box; /p playing as the child of the window
-// a stand-in for the settings dialog gives it (tests/win32/PreviewHost.cpp),
-// and ending with it. Linux (the native program as a hack): drawing into a
+// the whole screen, ended by a key, a click, a 20-pixel move of the mouse
+// (not a 1-pixel one) or another window taking the focus; its own pictures
+// where Data/ is missing or damaged, and no box where OpenGL cannot start;
+// /c's box; /p playing as the child of the window a stand-in for the
+// settings dialog gives it (tests/win32/PreviewHost.cpp), and ending with
+// it. Linux (the native program as a hack): drawing into a
 // window the test makes until it is destroyed, and onto the root window
 // until SIGTERM.
 #include <algorithm>
@@ -190,6 +191,46 @@ TEST_P(WindowsScreensaverTest, PlaysWithItsOwnPicturesWithoutABoxWhereDataIsMiss
     }
 }
 
+TEST_P(WindowsScreensaverTest, EndsWhenAnotherWindowTakesTheFocus)
+{
+    ASSERT_NO_FATAL_FAILURE(StartScreen(800, 600));
+    x_.MovePointer(400, 300);
+    program_.arguments = {"/s"};
+    DataDamage damage;
+    damage.besideProgram = true;
+    ASSERT_NO_FATAL_FAILURE(StartCard(damage));
+    WindowInfo window;
+    ASSERT_NO_FATAL_FAILURE(WaitForCardWindow(&window));
+    x_.Focus(window.id);
+    WaitForCardIn(Rect{0, 0, 800, 600});
+    ExpectStillRunning("nothing yet");
+    // Centred where the pointer is, so that focusing it moves nothing.
+    const WindowId other = x_.CreatePlainWindow(Rect{350, 250, 100, 100}, White);
+    x_.Focus(other);
+    ASSERT_NO_FATAL_FAILURE(ExpectEndsWithZero("another window took the focus"));
+    x_.DestroyPlainWindow(other);
+}
+
+// A display without OpenGL: a screensaver starts at night, with nobody to
+// answer a box, so it ends with 0 at once and shows nothing (the .exe's box
+// for the same display is OpenGLFailureTest's).
+TEST_P(WindowsScreensaverTest, EndsWithZeroWithoutABoxWhereOpenGLCannotStart)
+{
+    ASSERT_NO_FATAL_FAILURE(StartScreen(800, 600, false));
+    x_.MovePointer(400, 300);
+    const std::set<WindowId> before = WindowsNow();
+    program_.arguments = {"/s"};
+    ASSERT_NO_FATAL_FAILURE(StartCard());
+    StartFailureSeen seen;
+    WatchForMessageBoxes(before, &seen);
+    EXPECT_TRUE(seen.boxes.empty()) << "new windows:" << seen.described;
+    EXPECT_FALSE(seen.cardWindowSeen);
+    ASSERT_TRUE(seen.ended) << "still running on a display without OpenGL";
+    EXPECT_TRUE(seen.status.exited && seen.status.code == 0) << seen.status.ToString();
+    EXPECT_NE(Stderr().find("newyear-card.scr: The card cannot start OpenGL on this display"), std::string::npos)
+        << Stderr();
+}
+
 TEST_P(WindowsScreensaverTest, SettingsShowOneBoxThatReturnDismisses)
 {
     ASSERT_NO_FATAL_FAILURE(StartScreen(1024, 768));
@@ -208,10 +249,12 @@ TEST_P(WindowsScreensaverTest, SettingsShowOneBoxThatReturnDismisses)
 }
 
 // Under Wine 8 nothing a process draws into a child window of another
-// process's window reaches the X screen (neither OpenGL nor GDI), so the
-// picture inside the preview cannot be seen here: the host checks that the
-// screensaver's window is its one child, at its whole size, and the screen
-// shows that nothing is drawn outside it.
+// process's window reaches the X screen (neither OpenGL nor GDI), so what
+// the preview draws is read back by the screensaver itself: with the test's
+// variable set it writes two frames, a second apart, from its own
+// framebuffer at its window's size. The host checks that the screensaver's
+// window is its one child at its whole size, and the screen shows that
+// nothing is drawn outside it.
 TEST_P(WindowsScreensaverTest, PreviewPlaysAsTheChildOfTheWindowItIsGivenAndEndsWithIt)
 {
     const char* host = std::getenv("CARD_WINDOWS_PREVIEW_HOST");
@@ -228,7 +271,8 @@ TEST_P(WindowsScreensaverTest, PreviewPlaysAsTheChildOfTheWindowItIsGivenAndEnds
     const Rect preview{100, 100, 200, 150};
     program_.executable = host;
     program_.arguments = {scr, "100", "100", "200", "150"};
-    ASSERT_NO_FATAL_FAILURE(StartCard());
+    // Relative: the screensaver runs in the host's working directory.
+    ASSERT_NO_FATAL_FAILURE(StartCard({}, {"CARD_TEST_PREVIEW_READBACK=preview"}));
     WindowInfo window;
     ASSERT_TRUE(x_.WaitForWindow("newyear-card preview host", StartBound(build()), &window))
         << card_.Process().Stdout() << Stderr();
@@ -237,17 +281,33 @@ TEST_P(WindowsScreensaverTest, PreviewPlaysAsTheChildOfTheWindowItIsGivenAndEnds
     const std::set<WindowId> before = WindowsNow();
     const Image first = x_.GrabScreen();
 
-    const auto deadline = std::chrono::steady_clock::now() + StartBound(build());
-    while (card_.Process().Stdout().find("child:") == std::string::npos && card_.Process().Running() &&
-           std::chrono::steady_clock::now() < deadline)
+    const fs::path folder = card_.WorkingDirectory();
+    const auto deadline = std::chrono::steady_clock::now() + StartBound(build()) + 2s;
+    while ((card_.Process().Stdout().find("child:") == std::string::npos ||
+            !fs::exists(folder / "preview-2.ppm", ec)) &&
+           card_.Process().Running() && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(200ms);
     ASSERT_NE(card_.Process().Stdout().find("child:"), std::string::npos)
         << "no window of the screensaver in the preview window:\n" << card_.Process().Stdout() << Stderr();
     std::string said = card_.Process().Stdout();
     said.erase(std::remove(said.begin(), said.end(), '\r'), said.end()); // Wine's console ends lines with CR LF
     EXPECT_NE(said.find("child: the screensaver's, 200x150 at 0,0 of 200x150\n"), std::string::npos) << said;
+
+    // What it drew: the card over the whole client area, moving.
+    Image drawn[2];
+    for (int i = 0; i < 2; ++i) {
+        Image& picture = drawn[i];
+        std::string problem;
+        ASSERT_TRUE(LoadPpm((folder / ("preview-" + std::to_string(i + 1) + ".ppm")).string(), &picture, &problem))
+            << problem;
+        ASSERT_EQ(picture.width, preview.width) << "not the preview's size";
+        ASSERT_EQ(picture.height, preview.height);
+        ExpectEveryQuarterDrawn(picture, picture.Bounds());
+    }
+    KeepPicture(drawn[1], "preview-drawn");
+    EXPECT_GT(ChangedPixels(drawn[0], drawn[1], drawn[0].Bounds(), true), 0u) << "the preview stands still";
+
     // A while of frames: nothing new on the screen outside the preview.
-    std::this_thread::sleep_for(1500ms);
     const Image later = x_.GrabScreen();
     KeepPicture(later, "preview");
     EXPECT_EQ(ChangedPixels(first, later, preview, false), 0u) << "drawn outside the preview window";
@@ -259,7 +319,7 @@ TEST_P(WindowsScreensaverTest, PreviewPlaysAsTheChildOfTheWindowItIsGivenAndEnds
 
     // The dialog closes: the host destroys its window, and its status says
     // whether the screensaver ended with 0 by itself.
-    std::ofstream(fs::path(card_.WorkingDirectory()) / "destroy") << "now\n";
+    std::ofstream(folder / "destroy") << "now\n";
     ASSERT_NO_FATAL_FAILURE(ExpectEndsWithZero("the preview window was destroyed", 40s));
 }
 

@@ -8,6 +8,7 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <fstream>
 #include <map>
 #include <memory>
 
@@ -274,6 +275,36 @@ bool LoadPng(const std::string& path, Image* image, std::string* problem)
     Image out(static_cast<int>(rgba.width), static_cast<int>(rgba.height));
     for (size_t i = 0; i < out.pixels.size(); ++i)
         out.pixels[i] = Rgb{rgba.rgba[i * 4], rgba.rgba[i * 4 + 1], rgba.rgba[i * 4 + 2]};
+    *image = std::move(out);
+    return true;
+}
+
+bool LoadPpm(const std::string& path, Image* image, std::string* problem)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::string magic;
+    int width = 0, height = 0, maximum = 0;
+    in >> magic >> width >> height >> maximum;
+    if (!in || magic != "P6" || maximum != 255 || width <= 0 || height <= 0 || in.get() != '\n') {
+        if (problem)
+            *problem = path + " is not a binary PPM with 255 levels";
+        return false;
+    }
+    Image out(width, height);
+    for (Rgb& p : out.pixels) {
+        char rgb[3];
+        if (!in.read(rgb, 3)) {
+            if (problem)
+                *problem = path + " ends before its last pixel";
+            return false;
+        }
+        p = Rgb{uint8_t(rgb[0]), uint8_t(rgb[1]), uint8_t(rgb[2])};
+    }
+    if (in.peek() != std::char_traits<char>::eof()) {
+        if (problem)
+            *problem = path + " goes on after its last pixel";
+        return false;
+    }
     *image = std::move(out);
     return true;
 }

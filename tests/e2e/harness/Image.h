@@ -92,5 +92,8 @@ Image Downscale(const Image& image, int factor);
 
 bool SavePng(const Image& image, const std::string& path, std::string* problem = nullptr);
 bool LoadPng(const std::string& path, Image* image, std::string* problem = nullptr);
+// A binary PPM (P6, 255 levels, no comments), as the screensaver's preview
+// writes what it drew.
+bool LoadPpm(const std::string& path, Image* image, std::string* problem = nullptr);
 
 } // namespace e2e
