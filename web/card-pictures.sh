@@ -8,6 +8,9 @@
 # (raw deflate, zlib's level 9 with memLevel 9), in base64, with its size
 # and the POSIX cksum of the base64 text, by which the page checks it has
 # come through whole. The card maker writes the same bytes.
+# When FOLDER has Sound.txt, the sender's choice of sound, its word (none,
+# bursts or tune) goes in too, in an element of its own with its cksum, and
+# the page plays the card's sound; a page without one is silent.
 # What the page shows where scripts do not run is STILL, a JPEG of the card
 # (card-render --jpeg draws one), above the line that says to open the file
 # in a browser; without STILL only the line, since a picture the page had
@@ -16,7 +19,8 @@
 #
 # card-pictures.sh --check FOLDER
 # Only checks FOLDER's pictures (those of the card's table, and the greeting
-# with its text when there is one), as the page will read them.
+# with its text when there is one) and its choice of sound, as the page
+# will read them.
 #
 # Every picture is checked as the card reads it (its 4-byte header, its
 # size) before anything is written; a PNG or JPEG copied in a picture's
@@ -132,8 +136,34 @@ check_greeting_text() {
   fi
 }
 
-# The greeting's files in FOLDER, when it has them, checked as the pictures
-# are; one sentence for the first problem.
+# sound_word FILE: the choice of sound FILE names, in lower case, as the
+# card reads it (one word, none, bursts or tune, in any case, white space
+# around it, at most 63 bytes); nothing when it names none.
+sound_word() {
+  local file=$1 text
+  [ -f "$file" ] && [ -r "$file" ] && [ "$(stat -L -c %s -- "$file")" -le 63 ] || return 0
+  text=$(LC_ALL=C tr -d '\000' < "$file")
+  if [[ $text =~ ^[[:space:]]*([Nn][Oo][Nn][Ee]|[Bb][Uu][Rr][Ss][Tt][Ss]|[Tt][Uu][Nn][Ee])[[:space:]]*$ ]] &&
+     [ "$(LC_ALL=C tr -d '\000' < "$file" | wc -c)" -eq "$(wc -c < "$file")" ]; then
+    printf '%s' "${BASH_REMATCH[1],,}"
+  fi
+}
+
+# check_sound FILE: nothing when FILE is a choice of sound the card reads,
+# otherwise one sentence on standard output.
+check_sound() {
+  local file=$1
+  if [ ! -f "$file" ]; then
+    echo "$file is not a regular file: it is $(file_kind "$file")."
+  elif [ ! -r "$file" ]; then
+    echo "$file cannot be read."
+  elif [ -z "$(sound_word "$file")" ]; then
+    echo "$file holds no choice of sound: it must say none, bursts or tune."
+  fi
+}
+
+# The greeting's files and the choice of sound in FOLDER, when it has them,
+# checked as the pictures are; one sentence for each problem.
 check_greeting() {
   local folder=$1
   if [ -e "$folder/Greeting.texa" ] || [ -L "$folder/Greeting.texa" ]; then
@@ -141,6 +171,9 @@ check_greeting() {
   fi
   if [ -e "$folder/Greeting.txt" ] || [ -L "$folder/Greeting.txt" ]; then
     check_greeting_text "$folder/Greeting.txt"
+  fi
+  if [ -e "$folder/Sound.txt" ] || [ -L "$folder/Sound.txt" ]; then
+    check_sound "$folder/Sound.txt"
   fi
 }
 
@@ -228,6 +261,9 @@ case $out in
   *) where=. ;;
 esac
 
+# The choice of sound, which a card may have, was checked with the pictures.
+sound=""
+[ -e "$folder/Sound.txt" ] && sound=$(sound_word "$folder/Sound.txt")
 # The greeting, which a card may have, was checked with the pictures.
 [ -e "$folder/Greeting.texa" ] && pictures+=(Greeting.texa)
 # Its text as the title: the lines joined by " · " (empty lines left out),
@@ -300,6 +336,10 @@ trap 'exit 129' HUP
     printf '%s' "$data"
     printf '</script>\n'
   done
+  if [ -n "$sound" ]; then
+    read -r crc length < <(printf '%s' "$sound" | cksum)
+    printf '<script type="text/plain" id="card-sound" data-cksum="%s %s">%s</script>\n' "$crc" "$length" "$sound"
+  fi
   sed -n "/^${end}\$/,\$p" -- "$page"
 } > "$tmp" &
 writer=$!

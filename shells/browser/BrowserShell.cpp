@@ -16,6 +16,12 @@
 // clip frame per frame, and the frames are drawn one at a time when the page
 // calls Module._CardClipFrame(), with no input, no animation frames and no
 // standing still while the page is hidden.
+//
+// The card's sound is the page's to play (Page.h): it takes the samples the
+// card's frames have lasted (Module._CardTakeSound) and hands them to Web
+// Audio, so that they follow the card's time and stand still with it. A
+// shown card's sound starts muted, since a page may sound only after the
+// person's gesture; a clip's is heard from its first sample.
 #include "BrowserShell.h"
 
 #include <GL/gl.h>
@@ -27,6 +33,7 @@
 #include <string>
 
 #include "Card.h"
+#include "CardSound.h"
 #include "Gl11Context.h"
 #include "Page.h"
 #include "PictureFolder.h"
@@ -59,6 +66,9 @@ struct BrowserShellState {
     long lostContextTimer = 0;
     bool ending = false;       // no more frames or input
     bool clip = false;         // the page draws the frames of a clip
+
+    // The samples CardTakeSound last rendered, L and R interleaved.
+    float soundBuffer[2 * SoundTakeLimit] = {};
 };
 
 BrowserShellState Shell;
@@ -70,14 +80,22 @@ constexpr const char* WorkingDirectory = "/";
 // How long a lost context may take to come back while the page is shown.
 constexpr double LostContextPatienceMs = 4000.0;
 
+// The page hears when the card's time starts or stops standing still, to
+// stop and start its sound with it.
 void StandStill(StillReason reason)
 {
+    const bool wasStill = Shell.frameClock.StandsStill();
     Shell.frameClock.StandStill(reason, Shell.clock.counter(), Shell.clock.tickCount());
+    if (!wasStill && Shell.frameClock.StandsStill())
+        TellPageCardStandsStill(true);
 }
 
 void MoveOn(StillReason reason)
 {
+    const bool wasStill = Shell.frameClock.StandsStill();
     Shell.frameClock.MoveOn(reason, Shell.clock.counter(), Shell.clock.tickCount());
+    if (wasStill && !Shell.frameClock.StandsStill())
+        TellPageCardStandsStill(false);
 }
 
 unsigned StillReasons() { return Shell.frameClock.stillReasons; }
@@ -130,6 +148,7 @@ bool StartUp(std::string& problem)
     Shell.frameClock.Start(Shell.clock.frequency, Shell.clock.counter());
     if (Shell.clip)
         return true;
+    SetSoundHeard(Shell.card.sound, false);
     Shell.waitsForPlay = PageWantsFirstFrameStill();
     // A page opened in the background starts when it is first shown.
     EmscriptenVisibilityChangeEvent visibility;
@@ -378,6 +397,34 @@ EMSCRIPTEN_KEEPALIVE int CardClipFrame()
         return 0;
     RunFrame(0.0, nullptr);
     return 1;
+}
+
+// The card's samples made for its time so far and not yet taken: renders up
+// to SoundTakeLimit stereo frames of them into CardSoundBuffer() and returns
+// how many; 0 when none are due, the card has no sound or has ended. Taken
+// after each frame, they are that frame's samples exactly (a clip's); a
+// caller that falls behind gets the rest at its next calls. Samples the
+// page does not play must be taken all the same, or they would play late.
+EMSCRIPTEN_KEEPALIVE int CardTakeSound()
+{
+    Card& card = Shell.card;
+    if (!card.started || Shell.ending || card.sound.choice == SoundChoice::None)
+        return 0;
+    const int64_t due = card.soundClock - card.sound.position;
+    const int32_t frames = static_cast<int32_t>(due < SoundTakeLimit ? due : SoundTakeLimit);
+    if (frames <= 0)
+        return 0;
+    RenderCardSound(card, Shell.soundBuffer, frames);
+    return frames;
+}
+
+EMSCRIPTEN_KEEPALIVE const float* CardSoundBuffer() { return Shell.soundBuffer; }
+
+// The page's speaker control (and its first gesture): the sound glides off
+// or on over GainGlideSamples from the next sample taken.
+EMSCRIPTEN_KEEPALIVE void CardSoundHeard(int heard)
+{
+    SetSoundHeard(Shell.card.sound, heard != 0);
 }
 
 } // extern "C"

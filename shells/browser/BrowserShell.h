@@ -33,6 +33,10 @@ PageClock BrowserClock();
 // each, rounded to the millisecond), so the frames are card-render's own.
 PageClock SteppedClock(int framesPerSecond);
 
+// The most stereo frames Module._CardTakeSound renders at one call: a
+// quarter of a second of sound.
+constexpr int32_t SoundTakeLimit = 12000;
+
 // Starts the card on the page's canvas with its pictures in Data/ and gives
 // the page back its event loop; never returns. The program ends (the page
 // hears of it through the module's onExit) on Escape, when the page calls

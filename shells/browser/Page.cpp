@@ -36,6 +36,11 @@ EM_JS(void, PageGesture, (int touch), {
     if (!document.fullscreenElement && page.requestFullscreen) page.requestFullscreen().catch(() => {});
 });
 
+EM_JS(void, PageStandsStill, (int still), {
+    const told = Module["cardStandsStill"];
+    if (told) told(still !== 0);
+});
+
 EM_JS(int, PageClipRate, (), {
     const clip = Module["cardClip"];
     return clip ? clip["framesPerSecond"] : 0;
@@ -77,6 +82,8 @@ bool FitCanvasToPage() { return PageFitCanvas() != 0; }
 void ShowCursorOverCanvas(bool visible) { PageShowCursor(visible ? 1 : 0); }
 
 void TellPageOfGesture(bool touch) { PageGesture(touch ? 1 : 0); }
+
+void TellPageCardStandsStill(bool still) { PageStandsStill(still ? 1 : 0); }
 
 int PageClipFramesPerSecond() { return PageClipRate(); }
 

@@ -5,8 +5,10 @@
 // dialog is dismissed), `cardGesture(touch)` (a click, tap or key that asks
 // for full screen; without it the page itself is asked for full screen) and
 // `cardWaitsForPlay` (true: the card stands still on its first frame until
-// the page calls Module._CardPlay()) and `cardClip` ({ width, height,
-// framesPerSecond }: the page draws a clip of that size, frame by frame).
+// the page calls Module._CardPlay()), `cardClip` ({ width, height,
+// framesPerSecond }: the page draws a clip of that size, frame by frame)
+// and `cardStandsStill(still)` (told when the card's time stops or goes on:
+// a page playing the card's sound stops and starts it with the card).
 #pragma once
 
 // The CSS selector the canvas is found by (it is given an id for it).
@@ -22,6 +24,10 @@ void ShowCursorOverCanvas(bool visible);
 // A click, tap (touch) or key that asks for full screen: the browser grants
 // it only from within the handler of such a gesture.
 void TellPageOfGesture(bool touch);
+
+// Tells the page that the card's time stopped (the page hidden, waiting for
+// Play, the context lost) or goes on again.
+void TellPageCardStandsStill(bool still);
 
 // The frames per second of the clip the page asks for; 0 for none.
 int PageClipFramesPerSecond();

@@ -2,7 +2,8 @@
 # scripts/pack --greeting --sound on a card folder made with card-tex new:
 # the four pictures stay byte for byte as they were; the folder gets
 # Greeting.texa, Greeting.txt and Sound.txt; the zip carries all three; the
-# page carries the picture and takes the text, escaped, as its title.
+# page carries the picture and the choice of sound, and takes the text,
+# escaped, as its title.
 #   tests/package/greeting.sh SOURCE_DIR CARD_TEX CMAKE
 set -euo pipefail
 root=$1 card_tex=$2 cmake=$3
@@ -30,6 +31,8 @@ for name in Greeting.texa Greeting.txt Sound.txt Star1.tex Star2.tex Star3.tex P
 done
 
 page=$work/card/newyear-card.html
+grep -qx '<script type="text/plain" id="card-sound" data-cksum="[0-9]* 4">tune</script>' "$page" ||
+  fail "the page does not carry the choice of the tune"
 grep -qxF '<title>Happy New Year! · from &lt;Anna&gt; &amp; Ben</title>' "$page" || fail "the page's title is not the greeting"
 # The page carries it deflated, with its size.
 size=$(stat -c %s "$work/card/Data/Greeting.texa")

@@ -1,7 +1,8 @@
 // The page's and the maker's words in each language they speak, in one
 // headless Chromium: with the browser's language set, the maker, the card
-// in its preview, a damaged page and the zip's README.txt show none of the
-// English words (names aside), nothing is too wide for a 320 px phone, and
+// in its preview, a card with sound (its hint and its speaker control), a
+// damaged page and the zip's README.txt show none of the English words
+// (names aside), nothing is too wide for a 320 px phone, and
 // Arabic and Hebrew are laid out right to left.
 'use strict';
 
@@ -34,6 +35,7 @@ function englishIn(text, english) {
 
 let browser;
 let cutPage;
+let soundPage;
 before(async () => {
   browser = await b.launch();
   // A page cut among its pictures: it loads, says the card is on its way,
@@ -41,6 +43,11 @@ before(async () => {
   const whole = fs.readFileSync(ShippedPage, 'latin1');
   cutPage = path.join(b.scratchFolder(), 'cut.html');
   fs.writeFileSync(cutPage, whole.slice(0, whole.indexOf('data-name="Star3.tex"')), 'latin1');
+  // The card with the tune, its choice put in as card-pictures.sh puts it.
+  soundPage = path.join(path.dirname(cutPage), 'sound.html');
+  fs.writeFileSync(soundPage, whole.replace('<!-- pictures end -->',
+    `<script type="text/plain" id="card-sound" data-cksum="${b.cksumOf('tune')}">tune</script>\n<!-- pictures end -->`),
+  'latin1');
 });
 after(async () => {
   if (browser) await browser.close();
@@ -153,6 +160,29 @@ for (const language of Languages) {
     assert.deepEqual(englishIn(text, readmeEnglish), [], `English in README.txt: ${text}`);
     assert.deepEqual(errors, []);
     await page.close();
+
+    // A card with sound on a phone: the hint, and the speaker control after a tap.
+    const sounding = await b.openPage(browser, b.fileUrl(soundPage), {
+      prepare: async (p) => {
+        await speaking(language)(p);
+        await p.emulate({ viewport: { width: 320, height: 568, deviceScaleFactor: 1, isMobile: true, hasTouch: true },
+                          userAgent: await browser.userAgent() });
+      },
+    });
+    await b.cardPlays(sounding);
+    const hint = await sounding.evaluate(() => document.getElementById('hint').textContent);
+    await sounding.touchscreen.tap(160, 200);
+    await b.waitInPage(sounding, () => !document.getElementById('sound').hidden);
+    const speaker = await sounding.evaluate(() => ({
+      label: document.getElementById('sound').getAttribute('aria-label'),
+      right: document.getElementById('sound').getBoundingClientRect().right,
+      wide: document.documentElement.scrollWidth,
+    }));
+    assert.equal(hint, Words.page[language].tapSound);
+    assert.equal(speaker.label, Words.page[language].sound);
+    assert.deepEqual(englishIn(`${hint}\n${speaker.label}`, englishOnly('page', language)), [], hint);
+    assert.ok(speaker.right <= 320 && speaker.wide <= 320, `the card fits: ${JSON.stringify(speaker)}`);
+    await sounding.close();
 
     // A damaged page: the loading line while it loads, then the message.
     const damaged = await b.openPage(browser, b.fileUrl(cutPage), {
