@@ -15,10 +15,19 @@ const { readmeIn, windowsZip } = require('./zip.js');
 
 const SpriteSide = 128;        // the default sprite picture's side
 const StarSide = 64;           // the default star pictures' side
-const GreetingPicture = 'Greeting.texa';
 
 const version = document.querySelector('meta[name="card-version"]').content;
 const $ = (id) => document.getElementById(id);
+
+// What a card holds (card/pictures.txt and card/files.txt): a picture by
+// the texture it becomes, a file by its key.
+const Tables = JSON.parse($('card-tables').textContent);
+function pictureFor(texture) {
+  const row = Tables.pictures.find((picture) => picture.texture === texture);
+  if (!row) throw new Error(`the card has no picture for the texture ${texture}`);
+  return { name: row.name, bytesPerTexel: row.kind === 'RGBA' ? 4 : 3 };
+}
+const GreetingPicture = pictureFor('greeting').name;
 
 // ---- words: the sender's language, right to left where it is written so.
 const WordsTable = JSON.parse($('maker-words').textContent);
@@ -43,11 +52,11 @@ function carried(id) {
 }
 
 const page = new TextDecoder().decode(carried('card-page'));
-const writer = pageWriter(page, { fflate, pako });
-const exe = carried('card-exe');
-const scr = carried('card-scr');
-const readme = carried('card-readme');
-const license = carried('card-license');
+const writer = pageWriter(page, { fflate, pako },
+                         Tables.pictures.filter((picture) => picture.needs === 'optional').map((picture) => picture.name));
+// What the zip holds beside the card, in its order, by key.
+const beside = Tables.files.filter((file) => file.place === 'zip')
+  .map((file) => ({ ...file, bytes: carried(`zip-${file.key}`) }));
 
 // ---- what the person picked
 
@@ -131,31 +140,30 @@ async function pictureOf(input, current, make) {
   }
 }
 
-// The picture `name` of `side` from the file picked in `input`, or none
-// when no file is picked, made the card's; a later change wins.
-function pictureChanged(input, name, picture) {
+// The picture of `texture` (`side` by `side`, fitted or cropped) from the
+// file picked in `input`, or none when no file is picked, made the card's;
+// a later change wins.
+function pictureChanged(input, texture, { side, crop }) {
+  const { name, bytesPerTexel } = pictureFor(texture);
   return change(name, async (current) => {
     const file = input.files[0];
-    const texture = await pictureOf(input, current, async () => (file ? squarePicture(file, {
-      ...picture, name, unreadable: () => new Error(word('notPicture', { file: file.name })),
+    const bytes = await pictureOf(input, current, async () => (file ? squarePicture(file, {
+      side, crop, bytesPerTexel, name, unreadable: () => new Error(word('notPicture', { file: file.name })),
     }) : null));
     if (!current()) return;
-    if (texture) made.set(name, texture);
+    if (bytes) made.set(name, bytes);
     else made.delete(name);
   });
 }
 
 const photo = $('photo');
 const crop = $('crop');
-const photoChanged = () => pictureChanged(photo, 'Pumaro.texa',
-                                          { side: SpriteSide, crop: crop.checked, bytesPerTexel: 4 });
+const photoChanged = () => pictureChanged(photo, 'sprite', { side: SpriteSide, crop: crop.checked });
 photo.addEventListener('change', photoChanged);
 crop.addEventListener('change', () => { if (photo.files[0]) photoChanged(); });
 
-for (const input of document.querySelectorAll('input[data-picture]')) {
-  input.addEventListener('change', () => pictureChanged(input, input.dataset.picture,
-                                                        { side: StarSide, crop: false, bytesPerTexel: 3 }));
-}
+for (const input of document.querySelectorAll('input[data-texture]'))
+  input.addEventListener('change', () => pictureChanged(input, input.dataset.texture, { side: StarSide, crop: false }));
 
 const greetingField = $('greeting');
 let typing = null;
@@ -241,16 +249,18 @@ if (navigator.canShare && navigator.canShare({ files: [new File([''], 'newyear-c
 }
 
 // The Windows zip, with README.txt in the sender's language (the build's
-// own in English).
+// own in English), and the card's files besides its pictures that the
+// sender gave (by their keys in card/files.txt).
 $('save-windows').addEventListener('click', () => {
   if (!settle()) return;
   const paragraphs = WordsTable.readme[Words.language];
-  const beside = new Map([['newyear-card.exe', exe], ['newyear-card.scr', scr],
-                          ['README.txt', paragraphs ? readmeIn(readme, paragraphs) : readme],
-                          ['LICENSE.txt', license]]);
+  const zipped = new Map(beside.map((file) => [file.name, file.key === 'readme' && paragraphs
+    ? readmeIn(file.bytes, paragraphs) : file.bytes]));
+  const given = { greeting };
   const data = cardPictures();
-  if (greeting) data.set('Greeting.txt', new TextEncoder().encode(greeting));
-  const zip = windowsZip({ version, beside, data }, fflate);
+  for (const file of Tables.files)
+    if (file.place === 'Data' && given[file.key]) data.set(file.name, new TextEncoder().encode(given[file.key]));
+  const zip = windowsZip({ version, beside: zipped, data }, fflate);
   save(new Blob([zip.bytes], { type: 'application/zip' }), zip.name);
   say(word('savedWindows', { zip: zip.name }));
 });

@@ -1,14 +1,16 @@
-// node make-maker.js TEMPLATE FFLATE_JS PAKO_JS WORDS CLIP_JS CONTROLS_JS MEDIABUNNY_JS PAGE EXE SCR README
-//                    LICENSE VERSION OUT MODULE...
+// node make-maker.js TEMPLATE FFLATE_JS PAKO_JS WORDS CLIP_JS CONTROLS_JS MEDIABUNNY_JS PAGE TABLES VERSION OUT
+//                    --beside KEY=FILE... MODULE...
 // Writes the card maker, one HTML file: the template with fflate, pako's
 // deflate, the maker's words and the zip's README.txt in every language (the
-// "maker" and "readme" parts of WORDS, web/words.json) and the maker's
-// scripts put in, and the files it makes cards from (the card's page
-// with its default pictures, the Windows program and its screensaver,
-// their README.txt and LICENSE.txt) and mediabunny, which makes its videos (run only when one is
-// made), carried inside, deflated and in base64. The maker's own script is
-// its MODULEs (the first is the one that runs; the others are what it
-// requires) in one script element.
+// "maker" and "readme" parts of WORDS, web/words.json), the card's tables
+// (TABLES, the JSON of card/pictures.txt and card/files.txt) and the maker's
+// scripts put in, and the files it makes cards from (the card's page with
+// its default pictures, and what the Windows zip holds beside the card: a
+// --beside for each of the tables' zip files, by its key) and mediabunny,
+// which makes its videos (run only when one is made), carried inside,
+// deflated and in base64. The maker's own script is its MODULEs (the first
+// is the one that runs; the others are what it requires) in one script
+// element.
 'use strict';
 
 const fs = require('node:fs');
@@ -66,28 +68,46 @@ function carried(id, file) {
          `${packed.toString('base64')}</script>`;
 }
 
+// JSON in a script element: no "<" at all, so nothing in it can end the element.
+function json(id, value) {
+  return `<script type="application/json" id="${id}">${JSON.stringify(value).replace(/</g, '\\u003c')}</script>`;
+}
+
 function main() {
   const args = process.argv.slice(2);
-  if (args.length < 15) {
+  if (args.length < 12) {
     console.error('usage: node make-maker.js TEMPLATE FFLATE_JS PAKO_JS WORDS CLIP_JS CONTROLS_JS MEDIABUNNY_JS PAGE ' +
-                  'EXE SCR README LICENSE VERSION OUT MODULE...');
+                  'TABLES VERSION OUT --beside KEY=FILE... MODULE...');
     process.exit(2);
   }
-  const [template, fflateScript, pakoScript, wordsFile, clipScript, controlsScript, mediabunny, page, exe,
-         scr, readme, license, version, out, ...modules] = args;
+  const [template, fflateScript, pakoScript, wordsFile, clipScript, controlsScript, mediabunny, page, tablesFile,
+         version, out, ...rest] = args;
+  const beside = new Map();
+  const modules = [];
+  for (let i = 0; i < rest.length; ++i) {
+    if (rest[i] !== '--beside') {
+      modules.push(rest[i]);
+      continue;
+    }
+    const given = /^([a-z0-9]+)=(.+)$/.exec(rest[++i] || '');
+    if (!given) throw new Error(`--beside ${rest[i]}: KEY=FILE`);
+    beside.set(given[1], given[2]);
+  }
+  const tables = JSON.parse(fs.readFileSync(tablesFile, 'utf8'));
+  const zipKeys = tables.files.filter((file) => file.place === 'zip').map((file) => file.key);
+  if (zipKeys.join(' ') !== [...beside.keys()].join(' '))
+    throw new Error(`the zip holds ${zipKeys.join(' ')} beside the card, but --beside gives ${[...beside.keys()].join(' ')}`);
 
-  // JSON in a script element: no "<" at all, so nothing in it can end the element.
-  const table = JSON.parse(fs.readFileSync(wordsFile, 'utf8'));
-  const words = JSON.stringify({ maker: table.maker, readme: table.readme }).replace(/</g, '\\u003c');
+  const words = JSON.parse(fs.readFileSync(wordsFile, 'utf8'));
 
   let html = fs.readFileSync(template, 'utf8');
   const parts = {
-    '<!-- carried -->': [carried('card-page', page), carried('card-exe', exe), carried('card-scr', scr),
-                         carried('card-readme', readme), carried('card-license', license),
+    '<!-- carried -->': [carried('card-page', page), ...[...beside].map(([key, file]) => carried(`zip-${key}`, file)),
                          carried('card-mediabunny', mediabunny)].join('\n'),
     '<!-- fflate -->': script(fflateScript),
     '<!-- pako -->': script(pakoScript),
-    '<!-- words -->': `<script type="application/json" id="maker-words">${words}</script>`,
+    '<!-- words -->': json('maker-words', { maker: words.maker, readme: words.readme }),
+    '<!-- tables -->': json('card-tables', tables),
     '<!-- maker -->': script(modules.join(' '), bundle(modules)),
     '<!-- clip -->': [script(clipScript), script(controlsScript)].join('\n'),
     '@CARD_VERSION@': version,

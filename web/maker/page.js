@@ -8,7 +8,6 @@ const { base64Bytes, bytesBase64 } = require('./bytes.js');
 
 const Begin = '<!-- pictures begin -->';
 const End = '<!-- pictures end -->';
-const GreetingPicture = 'Greeting.texa';
 
 // The greeting as a title: its lines joined by " · ", empty lines left out.
 function titleOf(text) {
@@ -44,19 +43,20 @@ function section(text) {
 }
 
 // The writer of cards from `page`, a page of the card (the one the maker
-// carries), with fflate to inflate and pako to deflate:
+// carries), with fflate to inflate and pako to deflate, and `optional`, the
+// names of the pictures a card may have (the greeting's):
 //   order     the card's pictures in its order, as the page names them,
-//             then the greeting, which a card may have
+//             then the optional ones
 //   defaults  the pictures the page holds, a Map of name to bytes
 //   write(pictures, greeting)
 //             the page of a card: `page` with `pictures` (a Map of name to
 //             bytes) in its pictures section, one element per picture in
 //             the card's order, and, with a greeting, the greeting's text
 //             as its title
-function pageWriter(page, { fflate, pako }) {
+function pageWriter(page, { fflate, pako }, optional) {
   const line = /^<!-- picture files: ([A-Za-z0-9_. -]*) -->$/m.exec(page);
   if (!line) throw new Error('the carried page does not name its pictures');
-  const order = line[1].split(' ').filter((name) => name !== '').concat([GreetingPicture]);
+  const order = line[1].split(' ').filter((name) => name !== '').concat(optional);
   const at = section(page);
 
   const defaults = new Map();

@@ -19,25 +19,26 @@ const modules = required('CARD_MAKER_NODE_MODULES');
 const fflate = require(path.join(modules, 'fflate'));
 const pako = require(path.join(modules, 'pako'));
 const page = fs.readFileSync(required('CARD_PAGE'), 'utf8');
+const optional = ['Greeting.texa'];
 
 test('cksum is coreutils\' cksum of the text', () => {
   for (const text of ['', 'a', 'x'.repeat(255), 'y'.repeat(256), 'AbC+/='.repeat(20000)])
     assert.equal(cksum(text), execFileSync('cksum', { input: text, encoding: 'utf8' }).trim(), `${text.length} characters`);
 });
 
-test('the pictures the page holds come back whole, in the card\'s order, the greeting last', () => {
-  const writer = pageWriter(page, { fflate, pako });
+test('the pictures the page holds come back whole, in the card\'s order, the optional ones last', () => {
+  const writer = pageWriter(page, { fflate, pako }, optional);
   assert.equal(writer.order.at(-1), 'Greeting.texa');
   assert.deepEqual([...writer.defaults.keys()], writer.order.slice(0, -1));
   for (const [name, bytes] of writer.defaults) {
     const texel = name.endsWith('.texa') ? 4 : 3;
     assert.equal(bytes.length, 4 + (bytes[0] + 256 * bytes[1]) * (bytes[2] + 256 * bytes[3]) * texel, name);
   }
-  assert.throws(() => pageWriter(page.replace('<!-- pictures end -->', ''), { fflate, pako }), /no place for the pictures/);
+  assert.throws(() => pageWriter(page.replace('<!-- pictures end -->', ''), { fflate, pako }, optional), /no place for the pictures/);
 });
 
 test('a card written by the maker is the one card-pictures.sh writes, with and without a greeting', (t) => {
-  const writer = pageWriter(page, { fflate, pako });
+  const writer = pageWriter(page, { fflate, pako }, optional);
   const scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'maker-page-'));
   t.after(() => fs.rmSync(scratch, { recursive: true, force: true }));
   // The script writes the still section anew from a JPEG: the page's own.
