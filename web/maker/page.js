@@ -9,9 +9,12 @@ const { base64Bytes, bytesBase64 } = require('./bytes.js');
 const Begin = '<!-- pictures begin -->';
 const End = '<!-- pictures end -->';
 
-// The greeting as a title: its lines joined by " · ", empty lines left out.
+// The greeting as a title: its lines joined by " · ", empty lines left out,
+// without the bidirectional overrides and isolates (the picture ignores
+// them, and the title would read reversed), as card-pictures.sh makes it.
 function titleOf(text) {
-  return text.split('\n').map((line) => line.replace(/\r$/, '')).filter((line) => line !== '').join(' · ');
+  return text.split('\n').map((line) => line.replace(/\r$/, '').replace(/[\u202a-\u202e\u2066-\u2069]/g, ''))
+    .filter((line) => line !== '').join(' · ');
 }
 
 // POSIX cksum (CRC-32, polynomial 0x04C11DB7, the length appended) of an
@@ -69,7 +72,8 @@ function pageWriter(page, { fflate, pako }, optional) {
 
   function write(pictures, greeting) {
     let head = page.slice(0, at.inside);
-    if (greeting) {
+    // A greeting of nothing but blanks is no title.
+    if (greeting && /[^ ]/.test(titleOf(greeting))) {
       const title = escapeHtml(titleOf(greeting));
       head = head.replace(/^<title>.*<\/title>$/m, () => '<title>' + title + '</title>')
         .replace(/^(<meta (?:property="og:title"|name="twitter:title") )content=".*">$/gm,

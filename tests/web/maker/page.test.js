@@ -53,6 +53,9 @@ test('a card written by the maker is the one card-pictures.sh writes, with and w
     ['the default pictures', new Map(), ''],
     ['a sprite and a greeting to escape', new Map([['Pumaro.texa', sprite], ['Greeting.texa', greeting]]),
      'Happy <New> Year & "all"\n\n  it\'s me  \nАнна 🎉'],
+    ['a greeting with bidirectional overrides and isolates', new Map([['Greeting.texa', greeting]]),
+     'Hi \u202eAnna\u202c \u2067&\u2069 you\n\nBen'],
+    ['a greeting of nothing but controls that draw nothing', new Map([['Greeting.texa', greeting]]), '\u202e\u202c'],
   ];
   for (const [name, own, text] of cases) {
     const folder = fs.mkdtempSync(path.join(scratch, 'Data-'));
