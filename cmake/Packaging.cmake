@@ -3,14 +3,16 @@ if(NOT TARGET newyear-card)
 endif()
 # The Windows package: a ZIP with newyear-card.exe and newyear-card.scr (the
 # same card as a screensaver; both stripped), their Data/ folder, a short README.txt and the licence, the two texts with Windows line
-# ends so that Notepad shows them as written.
+# ends so that Notepad shows them as written. What it holds is card/files.txt's
+# (by their keys there) and card/pictures.txt's.
 if(WIN32)
   install(TARGETS newyear-card newyear-card-screensaver RUNTIME DESTINATION .)
   install(FILES ${CARD_DEFAULT_PICTURE_FILES} DESTINATION Data)
-  configure_file(${CMAKE_SOURCE_DIR}/packaging/windows/README.txt.in ${CMAKE_BINARY_DIR}/package/README.txt
+  configure_file(${CMAKE_SOURCE_DIR}/packaging/windows/README.txt.in ${CMAKE_BINARY_DIR}/package/${CARD_FILE_readme}
                  @ONLY NEWLINE_STYLE CRLF)
-  configure_file(${CMAKE_SOURCE_DIR}/LICENSE ${CMAKE_BINARY_DIR}/package/LICENSE.txt @ONLY NEWLINE_STYLE CRLF)
-  install(FILES ${CMAKE_BINARY_DIR}/package/README.txt ${CMAKE_BINARY_DIR}/package/LICENSE.txt DESTINATION .)
+  configure_file(${CMAKE_SOURCE_DIR}/LICENSE ${CMAKE_BINARY_DIR}/package/${CARD_FILE_licence} @ONLY NEWLINE_STYLE CRLF)
+  install(FILES ${CMAKE_BINARY_DIR}/package/${CARD_FILE_readme} ${CMAKE_BINARY_DIR}/package/${CARD_FILE_licence}
+          DESTINATION .)
   set(CPACK_GENERATOR ZIP)
   set(CPACK_PACKAGE_NAME newyear-card)
   set(CPACK_PACKAGE_FILE_NAME newyear-card-${PROJECT_VERSION}-win32)
@@ -19,8 +21,8 @@ if(WIN32)
   set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_SOURCE_DIR}/cmake/PackagePictures.cmake)
   set(CPACK_POST_BUILD_SCRIPTS ${CMAKE_SOURCE_DIR}/cmake/CheckPackage.cmake)
   set(CPACK_CARD_CMAKE ${CMAKE_COMMAND})
-  set(CPACK_CARD_EXPECTED newyear-card.exe newyear-card.scr README.txt LICENSE.txt)
-  foreach(name IN LISTS CARD_PICTURE_NAMES)
+  set(CPACK_CARD_EXPECTED ${CARD_ZIP_FILE_NAMES})
+  foreach(name IN LISTS CARD_PICTURE_NAMES CARD_DATA_FILE_NAMES)
     list(APPEND CPACK_CARD_EXPECTED Data/${name})
   endforeach()
   include(CPack)
@@ -114,10 +116,12 @@ card-render, which draws the card's frames without a display.")
   set(CPACK_POST_BUILD_SCRIPTS ${CMAKE_SOURCE_DIR}/cmake/CheckPackage.cmake)
   set(CPACK_CARD_CMAKE ${CMAKE_COMMAND})
   set(CPACK_CARD_EXPECTED ${CMAKE_INSTALL_BINDIR}/newyear-card ${CMAKE_INSTALL_BINDIR}/newyear-card-desktop
-      ${CARD_INSTALL_PICTURES_DIR}/Star1.tex ${CARD_INSTALL_PICTURES_DIR}/Pumaro.texa
       ${CMAKE_INSTALL_DATADIR}/applications/newyear-card.desktop ${CMAKE_INSTALL_DOCDIR}/copyright
       ${CMAKE_INSTALL_LIBEXECDIR}/xscreensaver/newyear-card ${CMAKE_INSTALL_DATADIR}/xscreensaver/config/newyear-card.xml
       ${CMAKE_INSTALL_DOCDIR}/newyear-card-${PROJECT_VERSION}-source.tar.gz)
+  foreach(name IN LISTS CARD_PICTURE_NAMES)
+    list(APPEND CPACK_CARD_EXPECTED ${CARD_INSTALL_PICTURES_DIR}/${name})
+  endforeach()
   if(TARGET card-tex)
     list(APPEND CPACK_CARD_EXPECTED ${CMAKE_INSTALL_BINDIR}/card-tex)
   endif()

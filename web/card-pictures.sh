@@ -42,11 +42,12 @@ largest=4096
 # The longest Greeting.txt taken, in bytes.
 greeting_text_limit=8192
 
-# The pictures every card has, from the card's table beside this script.
+# The pictures every card has, from the card's table in the tree this script
+# is in (scripts/lib/card-tables.sh reads it).
 table_pictures() {
-  local table
-  table="$(dirname -- "${BASH_SOURCE[0]}")/../card/pictures.txt"
-  [ -f "$table" ] && sed -n 's/^\([A-Za-z0-9_.-][A-Za-z0-9_.-]*\)  *RGBA*  *[a-z0-9][a-z0-9]*  *required .*/\1/p' "$table" | tr '\n' ' '
+  local library
+  library="$(dirname -- "${BASH_SOURCE[0]}")/../scripts/lib/card-tables.sh"
+  [ -f "$library" ] && source "$library" && card_table_pictures required 2>/dev/null
 }
 
 # file_kind FILE: what a name that is not a regular file is, in words.

@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # windows-zip.sh WINDOWS-BUILD OBJDUMP: the Windows zip as cpack makes it
 # holds the .exe and the screensaver .scr without debug sections, its four pictures in Data/,
-# README.txt and LICENSE.txt (both with Windows line ends), and nothing else.
+# README.txt and LICENSE.txt (both with Windows line ends), and nothing else:
+# what the card's tables say every card has and the zip holds beside it.
 set -uo pipefail
 build=$1 objdump=$2
+source "$(dirname -- "${BASH_SOURCE[0]}")/../../scripts/lib/card-tables.sh" || exit 1
 [ -f "$build/CPackConfig.cmake" ] || { echo "no Windows build at $build (cmake --preset windows && cmake --build --preset windows)" >&2; exit 1; }
 scratch=$(mktemp -d)
 trap 'rm -rf -- "$scratch"' EXIT
@@ -13,8 +15,9 @@ zips=("$scratch"/out/newyear-card-*-win32.zip)
 zip=${zips[0]}
 listing=$(cmake -E tar tf "$zip" | sed 's|^[^/]*/||' | grep -v '/$' | sort)
 echo "$listing"
-expected=$(printf '%s\n' Data/Pumaro.texa Data/Star1.tex Data/Star2.tex Data/Star3.tex \
-             LICENSE.txt README.txt newyear-card.exe newyear-card.scr | sort)
+pictures=$(card_table_pictures required) && data=$(card_table_files Data required) &&
+  beside=$(card_table_files zip required) || exit 1
+expected=$({ printf 'Data/%s\n' $pictures $data; printf '%s\n' $beside; } | sort)
 status=0
 if [ "$listing" != "$expected" ]; then
   printf 'the package should hold exactly:\n%s\n' "$expected" >&2
