@@ -122,6 +122,22 @@ protected:
         program_.executable = scr_;
     }
 
+    // Starts "/s" with its pictures beside it, waits for its window and
+    // gives it the focus.
+    WindowInfo StartFullScreenWithItsData()
+    {
+        program_.arguments = {"/s"};
+        DataDamage damage;
+        damage.besideProgram = true;
+        WindowInfo window;
+        StartCard(damage);
+        if (!HasFatalFailure())
+            WaitForCardWindow(&window);
+        if (!HasFatalFailure())
+            x_.Focus(window.id);
+        return window;
+    }
+
     std::string scr_;
 };
 
@@ -142,14 +158,9 @@ TEST_P(WindowsScreensaverTest, FillsTheScreenAndEndsOnAKeyAClickOrAMoveButNotOnA
         SCOPED_TRACE(c.name);
         // Where Focus below puts it, so that focusing moves nothing.
         x_.MovePointer(512, 384);
-        program_.arguments = {"/s"};
-        DataDamage damage;
-        damage.besideProgram = true;
-        ASSERT_NO_FATAL_FAILURE(StartCard(damage));
         WindowInfo window;
-        ASSERT_NO_FATAL_FAILURE(WaitForCardWindow(&window));
+        ASSERT_NO_FATAL_FAILURE(window = StartFullScreenWithItsData());
         EXPECT_EQ(x_.Geometry(window.id), (Rect{0, 0, 1024, 768})) << x_.Geometry(window.id).ToString();
-        x_.Focus(window.id);
         const Image shot = WaitForCardIn(Rect{0, 0, 1024, 768});
         EXPECT_GT(ClearShare(shot, Rect{0, 0, 1024, 768}), 0.6);
 
@@ -195,13 +206,7 @@ TEST_P(WindowsScreensaverTest, EndsWhenAnotherWindowTakesTheFocus)
 {
     ASSERT_NO_FATAL_FAILURE(StartScreen(800, 600));
     x_.MovePointer(400, 300);
-    program_.arguments = {"/s"};
-    DataDamage damage;
-    damage.besideProgram = true;
-    ASSERT_NO_FATAL_FAILURE(StartCard(damage));
-    WindowInfo window;
-    ASSERT_NO_FATAL_FAILURE(WaitForCardWindow(&window));
-    x_.Focus(window.id);
+    ASSERT_NO_FATAL_FAILURE(StartFullScreenWithItsData());
     WaitForCardIn(Rect{0, 0, 800, 600});
     ExpectStillRunning("nothing yet");
     // Centred where the pointer is, so that focusing it moves nothing.
