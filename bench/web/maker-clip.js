@@ -3,10 +3,12 @@
 // 10 s upright clip (1080x1920) made as "Save as video" makes it, without
 // throttling and with the CPU throttled 4x (DevTools' throttling, as a
 // mid-range phone), beside the drawing alone (every frame drawn, taken and
-// finished, nothing encoded); the clip's size, that of a 30 s one, and the
-// PSNR of frames 1, 150 and 300 against card-render's frames of the same
-// card (DATA_FOLDER holds the maker's default pictures). A measurement, not
-// a test.
+// finished, nothing encoded); the same clip with the card's sound (the
+// bursts and the tune, in the codec this browser gives it: AAC, or Opus
+// where it encodes no AAC); the clip's size with and without sound, that of
+// 30 s ones with sound, and the PSNR of frames 1, 150 and 300 against
+// card-render's frames of the same card (DATA_FOLDER holds the maker's
+// default pictures). A measurement, not a test.
 'use strict';
 const fs = require('node:fs');
 const os = require('node:os');
@@ -14,13 +16,14 @@ const path = require('node:path');
 const { spawnSync, execFileSync } = require('node:child_process');
 const b = require(path.join(__dirname, '../../tests/web/browser.js'));
 
-async function makeClip(page, { width, height, seconds, drawOnly }) {
+async function makeClip(page, { width, height, seconds, drawOnly, sound }) {
   return page.evaluate(async (asked) => {
     const parts = window.CardMakerParts;
+    const track = await CardClip.soundTrack(asked.sound);
     const clip = await CardClip.make({
       pageText: parts.page, mediabunny: () => parts.carried('card-mediabunny'), pictures: parts.cardPictures(),
       width: asked.width, height: asked.height, seconds: asked.seconds, drawOnly: asked.drawOnly,
-      progress: () => {}, cancelled: () => false,
+      sound: asked.sound, soundCodec: track.codec, progress: () => {}, cancelled: () => false,
     });
     let base64 = null;
     if (clip.blob) {
@@ -29,8 +32,8 @@ async function makeClip(page, { width, height, seconds, drawOnly }) {
       for (let i = 0; i < bytes.length; i += 0x8000) binary += String.fromCharCode.apply(null, bytes.subarray(i, i + 0x8000));
       base64 = btoa(binary);
     }
-    return { totalMs: clip.totalMs, drawingMs: clip.drawingMs, base64 };
-  }, { width, height, seconds, drawOnly: !!drawOnly });
+    return { totalMs: clip.totalMs, drawingMs: clip.drawingMs, base64, codec: track.codec };
+  }, { width, height, seconds, drawOnly: !!drawOnly, sound: sound || 'none' });
 }
 
 function psnr(clip, frame, png) {
@@ -69,12 +72,17 @@ async function main() {
         for (const frame of [1, 150, 300])
           row(`  frame ${frame} against card-render's, PSNR`,
               psnr(clip, frame, path.join(frames, `frame-${String(frame).padStart(6, '0')}.png`)));
+        const heard = await makeClip(page, { ...upright, sound: 'tune' });
+        row(`10 s upright clip with the tune (${heard.codec || 'no sound'}), unthrottled`,
+            `${(heard.totalMs / 1000).toFixed(1)} s`);
+        row('10 s upright clip with the tune, size',
+            `${Buffer.from(heard.base64, 'base64').length} bytes (at most 8388608)`);
       }
     }
     await cdp.send('Emulation.setCPUThrottlingRate', { rate: 1 });
     for (const [name, size] of [['30 s upright', { width: 1080, height: 1920 }], ['30 s wide', { width: 1920, height: 1080 }]]) {
-      const made = await makeClip(page, { ...size, seconds: 30 });
-      row(`${name} clip, size`, `${Buffer.from(made.base64, 'base64').length} bytes (at most 16777216)`);
+      const made = await makeClip(page, { ...size, seconds: 30, sound: 'tune' });
+      row(`${name} clip with the tune, size`, `${Buffer.from(made.base64, 'base64').length} bytes (at most 16777216)`);
     }
   } finally {
     await browser.close();

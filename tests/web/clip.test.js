@@ -1,8 +1,11 @@
 // The maker's video in headless Chromium: "Save as video" with a photo and a
 // greeting writes an MP4 that ffprobe reads as H.264 High, yuv420p, at the
 // size, rate and length asked for, whose frames are card-render's frames of
-// the same card; Cancel keeps no file and the preview plays on; a browser
-// without WebCodecs' encoder is told so in one line. Nothing is fetched.
+// the same card; with sound chosen, its audio is the card's own, as long as
+// the picture, a bang on every burst's frame, and without AudioEncoder the
+// sender is told in one line that the video has none; Cancel keeps no file
+// and the preview plays on; a browser without WebCodecs' encoder is told so
+// in one line. Nothing is fetched.
 // The clips are a second long (the full 10 s one is scripts/bench's). The
 // saved page, with scripts off, shows the still picture of its card and the
 // line that says to open it in a browser; with scripts on, never.
@@ -20,6 +23,11 @@ const cardRender = required('CARD_RENDER');
 const Greeting = 'Happy New Year!\nAnna';
 const CannotLine = 'This browser cannot make a video: save the card instead, it plays in any web browser.';
 const StillLine = 'Open this file in a web browser to see the card play.';
+const SavedLine = 'Saved newyear-card.mp4: it plays in any messenger and on any phone.';
+const OpusLine = 'The video\'s sound is Opus, which some phones may not play.';
+const NoSoundLine = 'This browser cannot encode sound: the video has none.';
+const SampleRate = 48000;
+const FrameSamples = SampleRate / 30;
 
 // A maker page at a phone's size with its downloads in `downloads`, every
 // request it makes in page.requests; `clip` is the test's clip size, set
@@ -83,9 +91,36 @@ async function writeCardPictures(page, folder) {
 
 function probe(file) {
   const json = execFileSync('ffprobe', ['-v', 'error', '-count_frames', '-show_entries',
-                                        'stream=codec_type,codec_name,profile,pix_fmt,width,height,r_frame_rate,nb_read_frames',
+                                        'stream=codec_type,codec_name,profile,pix_fmt,width,height,r_frame_rate,nb_read_frames,' +
+                                        'sample_rate,channels',
                                         '-of', 'json', file], { encoding: 'utf8' });
   return JSON.parse(json).streams;
+}
+
+// A clip's sound decoded by ffmpeg: the left and right samples.
+function decodedSound(file) {
+  const raw = execFileSync('ffmpeg', ['-v', 'error', '-i', file, '-map', '0:a', '-f', 'f32le', '-ac', '2',
+                                      '-ar', String(SampleRate), '-'], { maxBuffer: 64 * 1024 * 1024 });
+  const samples = new Float32Array(raw.buffer, raw.byteOffset, raw.length / 4);
+  return { frames: samples.length / 2, samples };
+}
+
+// The frames (from 0) on which a bang starts: a frame's stretch of the
+// decoded samples far louder than the one before it.
+function onsets({ samples }) {
+  const energy = [];
+  for (let at = 0; at + 2 * FrameSamples <= samples.length; at += 2 * FrameSamples) {
+    let sum = 0;
+    for (let i = at; i < at + 2 * FrameSamples; ++i) sum += samples[i] * samples[i];
+    energy.push(sum);
+  }
+  const loudest = Math.max(...energy);
+  return energy.map((e, f) => (f > 0 && e > 0.2 * loudest && e > 4 * energy[f - 1] ? f : -1)).filter((f) => f >= 0);
+}
+
+async function chooseSound(page, choice) {
+  await page.click(`input[name="sound"][value="${choice}"]`);
+  await page.waitForFunction((asked) => window.CardMakerParts.sound() === asked, {}, choice);
 }
 
 // PSNR in dB (the average over Y, U and V) of the clip's frame `frame`
@@ -166,7 +201,7 @@ test('"Save as video" with a photo and a greeting writes the card\'s own frames 
   assert.deepEqual(fileNames(downloads), ['newyear-card.mp4']);
   const clip = path.join(downloads, 'newyear-card.mp4');
 
-  await t.test('ffprobe reads H.264 High, yuv420p, 1080 x 1920, 30 frames a second, 30 frames, no sound', () => {
+  await t.test('ffprobe reads H.264 High, yuv420p, 1080 x 1920, 30 frames a second, 30 frames, no sound chosen: none', () => {
     const streams = probe(clip);
     assert.equal(streams.length, 1, JSON.stringify(streams));
     const [video] = streams;
@@ -228,6 +263,58 @@ test('"Save as video" with a photo and a greeting writes the card\'s own frames 
     assert.equal(await page.$$eval('body > canvas', (canvases) => canvases.length), 0);
     assert.deepEqual(page.errors, []);
   });
+});
+
+test('with the bursts chosen, the video carries the card\'s own sound as Opus, a bang on each burst\'s frame', async (t) => {
+  const { scratch, downloads, browser } = await freshBrowser(t);
+  const seconds = 2.5;
+  const page = await openMaker(browser, downloads, { width: 320, height: 180, seconds });
+  await chooseSound(page, 'bursts');
+  await page.click('#save-video');
+  await waitForStatus(page, /^Saved newyear-card\.mp4|could not/);
+  // This browser encodes no AAC but encodes Opus and plays it in an MP4.
+  assert.equal(await status(page), `${SavedLine} ${OpusLine}`);
+  await sleep(1000);
+  assert.deepEqual(fileNames(downloads), ['newyear-card.mp4']);
+  const clip = path.join(downloads, 'newyear-card.mp4');
+  const frames = seconds * 30;
+
+  const streams = probe(clip);
+  assert.deepEqual(streams.map((s) => [s.codec_type, s.codec_name]), [['video', 'h264'], ['audio', 'opus']]);
+  assert.equal(streams[0].nb_read_frames, String(frames));
+  assert.deepEqual([streams[1].sample_rate, streams[1].channels], [String(SampleRate), 2]);
+  const sound = decodedSound(clip);
+  assert.ok(Math.abs(sound.frames - frames * FrameSamples) <= FrameSamples,
+            `${sound.frames} samples for a picture of ${frames * FrameSamples}`);
+
+  // The bangs on the frames card-render's clip of the same card has them
+  // (its sound, AAC, is the card's own samples), every 0.8 s.
+  const folder = path.join(scratch, 'Data');
+  await writeCardPictures(page, folder);
+  fs.writeFileSync(path.join(folder, 'Sound.txt'), 'bursts\n');
+  const rendered = path.join(scratch, 'card-render.mp4');
+  execFileSync(cardRender, ['--data', folder, '--size', '64x36', '--fps', '30', '--seconds', String(seconds),
+                            '--video', rendered, '--quiet']);
+  const bangs = onsets(sound);
+  assert.deepEqual(bangs, onsets(decodedSound(rendered)));
+  assert.ok(bangs.length >= 2, `bangs on frames ${bangs}`);
+  for (let i = 1; i < bangs.length; ++i)
+    assert.ok(Math.abs(bangs[i] - bangs[i - 1] - 24) <= 1, `bangs 0.8 s apart: on frames ${bangs}`);
+  assert.deepEqual(page.errors, []);
+});
+
+test('without AudioEncoder the video is saved without sound, and the maker says so in one line', async (t) => {
+  const { downloads, browser } = await freshBrowser(t);
+  const page = await openMaker(browser, downloads, { width: 320, height: 180, seconds: 1 },
+                               () => { delete window.AudioEncoder; });
+  await chooseSound(page, 'tune');
+  await page.click('#save-video');
+  await waitForStatus(page, /^Saved newyear-card\.mp4|could not/);
+  assert.equal(await status(page), `${SavedLine} ${NoSoundLine}`);
+  await sleep(1000);
+  const streams = probe(path.join(downloads, 'newyear-card.mp4'));
+  assert.deepEqual(streams.map((s) => [s.codec_type, s.codec_name, s.nb_read_frames]), [['video', 'h264', '30']]);
+  assert.deepEqual(page.errors, []);
 });
 
 test('the built page, with scripts off, shows the still of the default card and the line', async (t) => {

@@ -1,7 +1,8 @@
 // The card maker in headless Chromium: a phone photo (a JPEG turned by its
-// EXIF orientation) and a greeting become a card that plays in the preview
-// and in the saved page; the saved zip holds exactly the package's files,
-// the same pictures as the page, and its .exe shows the card under Wine.
+// EXIF orientation), a greeting and a choice of sound become a card that
+// plays in the preview (its sound from a tap on it) and in the saved page;
+// the saved zip holds exactly the package's files, the same pictures and
+// choice of sound as the page, and its .exe shows the card under Wine.
 // The maker fetches nothing and fits a phone's screen.
 'use strict';
 
@@ -99,8 +100,10 @@ async function previewShows(page, expected) {
           pictures: Array.from(document.querySelectorAll('script.card-picture'), (e) => e.dataset.name),
           canvas: !!document.querySelector('canvas.card'),
           message: document.getElementById('message-box').open,
+          sound: document.getElementById('card-sound') ? document.getElementById('card-sound').textContent : null,
         }));
         if (last.title === expected.title && last.canvas && !last.message &&
+            (expected.sound === undefined || last.sound === expected.sound) &&
             JSON.stringify(last.pictures) === JSON.stringify(expected.pictures)) return;
       } catch (error) {
         // The preview was replaced while it was read.
@@ -157,8 +160,9 @@ test('a phone photo and a greeting make a card that plays, saved as a page and a
   fs.writeFileSync(photo, await phonePhoto(page));
   await (await control(page, 'Photo')).uploadFile(photo);
   await page.type('::-p-aria(Greeting)', Greeting);
+  await (await control(page, 'Fireworks and a music box tune')).click();
   const withGreeting = ['Star1.tex', 'Star2.tex', 'Star3.tex', 'Pumaro.texa', 'Greeting.texa'];
-  await previewShows(page, { title: GreetingTitle, pictures: withGreeting });
+  await previewShows(page, { title: GreetingTitle, pictures: withGreeting, sound: 'tune' });
   await sleep(1500);
   const previewed = await elementPicture(page, '#preview', scratch, 'preview.png');
   assert.ok(previewed.backgroundShare > 0.3, `the preview plays the card: ${JSON.stringify(previewed)}`);
@@ -187,8 +191,9 @@ test('a phone photo and a greeting make a card that plays, saved as a page and a
       assert.ok(blue(sprite.at(x, y)), `${x},${y} is blue: ${sprite.at(x, y)}`);
   });
 
-  await t.test('the saved page carries the greeting picture and text, and plays', async () => {
+  await t.test('the saved page carries the greeting picture and text and the tune, and plays', async () => {
     assert.ok(saved.includes('<title>Happy New Year, dear friend! · Anna &amp; &lt;Ben&gt;</title>'));
+    assert.match(saved, /\n<script type="text\/plain" id="card-sound" data-cksum="[0-9]+ 4">tune<\/script>\n<!-- pictures end -->\n/);
     const pictures = pagePictures(saved);
     assert.deepEqual([...pictures.keys()], withGreeting);
     const greeting = texture(pictures.get('Greeting.texa'), 4);
@@ -232,11 +237,12 @@ test('a phone photo and a greeting make a card that plays, saved as a page and a
   execFileSync(required('CARD_CMAKE'), ['-E', 'tar', 'xf', zip], { cwd: unpacked });
   const inside = path.join(unpacked, folderName);
 
-  await t.test('the zip holds the package\'s files, the page\'s pictures and the greeting', () => {
+  await t.test('the zip holds the package\'s files, the page\'s pictures, the greeting and the sound', () => {
     const listing = execFileSync(required('CARD_CMAKE'), ['-E', 'tar', 'tf', zip], { encoding: 'utf8' })
       .split('\n').filter((line) => line && !line.endsWith('/')).sort();
     const names = ['newyear-card.exe', 'newyear-card.scr', 'README.txt', 'LICENSE.txt', 'Data/Star1.tex',
-                   'Data/Star2.tex', 'Data/Star3.tex', 'Data/Pumaro.texa', 'Data/Greeting.texa', 'Data/Greeting.txt'];
+                   'Data/Star2.tex', 'Data/Star3.tex', 'Data/Pumaro.texa', 'Data/Greeting.texa', 'Data/Greeting.txt',
+                   'Data/Sound.txt'];
     assert.deepEqual(listing, names.map((name) => `${folderName}/${name}`).sort());
     const windows = required('CARD_WINDOWS_BUILD');
     for (const [file, from] of [['newyear-card.exe', required('CARD_MAKER_EXE')],
@@ -249,9 +255,10 @@ test('a phone photo and a greeting make a card that plays, saved as a page and a
     for (const program of ['newyear-card.exe', 'newyear-card.scr'])
       assert.ok(!fs.readFileSync(path.join(inside, program)).includes('.debug_'), `the zip's ${program} is stripped`);
     assert.equal(fs.readFileSync(path.join(inside, 'Data/Greeting.txt'), 'utf8'), Greeting);
+    assert.equal(fs.readFileSync(path.join(inside, 'Data/Sound.txt'), 'utf8'), 'tune\n', 'as scripts/pack --sound tune writes it');
     // The same card as the page, to the byte: card-pictures.sh makes the
-    // saved page again from the default page, the zip's Data/ and the still
-    // picture the maker drew.
+    // saved page again from the default page, the zip's Data/ (its choice of
+    // sound too) and the still picture the maker drew.
     const again = path.join(scratch, 'again.html');
     const still = /<img src="data:image\/jpeg;base64,([^"]+)"/.exec(saved);
     assert.ok(still, 'the saved page carries a still picture');
@@ -342,6 +349,71 @@ test('over HTTP on a phone\'s screen the maker fits, is found by its labels, pla
   assert.deepEqual(server.requests, ['/' + path.basename(maker)]);
   const size = fs.statSync(maker).size;
   assert.ok(size < 1.5 * 1024 * 1024, `the maker is ${size} bytes, under 1.5 MB`);
+  assert.deepEqual(errors, []);
+});
+
+// The preview plays the card as it will be saved, its sound too: as a
+// person's browser allows, from a click on the preview and not before, and
+// only the sound chosen. What the preview's page gives Web Audio is read
+// where it gives it (in every frame, before the page's scripts): the
+// AudioContexts it makes and the loudest sample of each buffer it starts.
+test('the preview sounds the choice from a click on it, and stays silent with no sound', async (t) => {
+  const browser = await launch(['--autoplay-policy=document-user-activation-required']);
+  t.after(() => browser.close());
+  const page = await browser.newPage();
+  const errors = [];
+  page.on('pageerror', (error) => errors.push(String(error.message || error)));
+  await page.evaluateOnNewDocument(() => {
+    const heard = window.heard = { contexts: [], peaks: [] };
+    const RealContext = window.AudioContext;
+    window.AudioContext = function AudioContext(...options) {
+      const context = new RealContext(...options);
+      heard.contexts.push(context);
+      return context;
+    };
+    window.AudioContext.prototype = RealContext.prototype;
+    const start = AudioBufferSourceNode.prototype.start;
+    AudioBufferSourceNode.prototype.start = function (...rest) {
+      let peak = 0;
+      for (let channel = 0; channel < this.buffer.numberOfChannels; ++channel)
+        for (const sample of this.buffer.getChannelData(channel)) peak = Math.max(peak, Math.abs(sample));
+      heard.peaks.push(peak);
+      return start.apply(this, rest);
+    };
+  });
+  await page.setViewport({ width: 900, height: 900 });
+  await page.goto(fileUrl(maker), { waitUntil: 'load' });
+  const defaults = { title: 'Happy New Year, Tarmoven!!! :)', pictures: ['Star1.tex', 'Star2.tex', 'Star3.tex', 'Pumaro.texa'] };
+  await previewShows(page, { ...defaults, sound: 'none' });
+  assert.equal(await page.$eval('input[name="sound"]:checked', (choice) => choice.value), 'none', 'no sound unless chosen');
+  const preview = () => page.frames().find((f) => f !== page.mainFrame() && f.url().startsWith('blob:'));
+  const heard = () => preview().evaluate(() => ({
+    contexts: window.heard.contexts.length,
+    state: window.heard.contexts.length ? window.heard.contexts[0].state : 'none',
+    buffers: window.heard.peaks.length,
+    loudest: Math.max(0, ...window.heard.peaks),
+  }));
+  for (const [choice, name] of [['bursts', 'Fireworks that pop'], ['none', 'No sound'], ['tune', 'Fireworks and a music box tune']]) {
+    await t.test(name, async () => {
+      await (await control(page, name)).click();
+      await previewShows(page, { ...defaults, sound: choice });
+      await sleep(500);
+      assert.deepEqual(await heard(), { contexts: 0, state: 'none', buffers: 0, loudest: 0 }, 'nothing before the click');
+      await page.click('#preview');
+      if (choice === 'none') {
+        await sleep(2000);
+        assert.deepEqual(await heard(), { contexts: 0, state: 'none', buffers: 0, loudest: 0 });
+        return;
+      }
+      // A burst comes every 0.8 s of the card's time.
+      await preview().waitForFunction(() => Math.max(0, ...window.heard.peaks) > 0.05 || window.heard.peaks.length >= 300,
+                                      { timeout: 60000, polling: 100 });
+      const now = await heard();
+      assert.equal(now.contexts, 1);
+      assert.equal(now.state, 'running');
+      assert.ok(now.loudest > 0.05, `the card is heard: ${JSON.stringify(now)}`);
+    });
+  }
   assert.deepEqual(errors, []);
 });
 

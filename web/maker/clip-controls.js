@@ -1,7 +1,9 @@
 // The maker's video controls: the shape and length of the clip, "Save as
 // video" and, where the browser can share files, "Share as video", with a
 // progress bar and Cancel while the clip is made (the preview stands still
-// meanwhile). Uses what the maker hands over in window.CardMakerParts and
+// meanwhile). The clip carries the card's sound when the sender chose one,
+// as this browser can encode it; what it could not do is said beside the
+// clip's own message. Uses what the maker hands over in window.CardMakerParts and
 // the clip maker in window.CardClip.
 (function () {
   'use strict';
@@ -47,6 +49,10 @@
     done.textContent = word('videoDone', { done: seconds(framesDone), all: seconds(frames) });
   }
 
+  // What the sender is told about the last clip's sound, or ''.
+  let soundNote = '';
+  const withNote = (text) => [text, soundNote].filter((part) => part).join(' ');
+
   // The clip of the card as it is now, or null when none was made (the
   // reason said on the page).
   async function makeClip() {
@@ -60,6 +66,9 @@
       $('save-page').focus();
       return null;
     }
+    const sound = parts.sound();
+    const soundTrack = await CardClip.soundTrack(sound);
+    soundNote = soundTrack.note ? word(soundTrack.note) : '';
     making = true;
     cancelled = false;
     for (const button of buttons) button.disabled = true;
@@ -73,7 +82,7 @@
     try {
       const clip = await CardClip.make({
         pageText: parts.page, mediabunny: () => parts.carried('card-mediabunny'), pictures: parts.cardPictures(), width: size.width, height: size.height,
-        seconds: size.seconds, progress: showProgress, cancelled: () => cancelled,
+        seconds: size.seconds, sound, soundCodec: soundTrack.codec, progress: showProgress, cancelled: () => cancelled,
       });
       return new File([clip.blob], VideoName, { type: 'video/mp4' });
     } catch (error) {
@@ -94,7 +103,7 @@
     const file = await makeClip();
     if (!file) return;
     parts.save(file, VideoName);
-    parts.say(word('savedVideo', { file: VideoName }));
+    parts.say(withNote(word('savedVideo', { file: VideoName })));
   });
 
   // Sharing needs a fresh tap: making the clip takes longer than the
@@ -109,11 +118,11 @@
         await navigator.share({ files: [made] });
         made = null;
         shareVideo.textContent = word('shareVideo');
-        parts.say('');
+        parts.say(withNote(''));
       } catch (error) {
         if (error.name === 'NotAllowedError') {
           shareVideo.textContent = word('shareTheVideo');
-          parts.say(word('videoReady'));
+          parts.say(withNote(word('videoReady')));
         } else if (error.name !== 'AbortError') {
           parts.say(word('videoNotShared', { error: error.message }));
         }

@@ -3,8 +3,10 @@
 // of the card's time each from its start (never the wall clock), so the clip
 // is the same on every device and its frames are card-render's frames of the
 // same card. Each frame goes to the browser's H.264 encoder (WebCodecs) as it
-// is drawn, and mediabunny puts the encoded frames into an MP4 held in
-// memory. Nothing is sent anywhere. The same drawing gives the still
+// is drawn, and, when the sender chose sound, the samples the card made for
+// that frame go to its audio encoder (AAC, or Opus where the browser encodes
+// no AAC); mediabunny puts both into an MP4 held in memory. Nothing is sent
+// anywhere. The same drawing gives the still
 // picture a saved page shows where scripts do not run. Provides
 // window.CardClip.
 (function () {
@@ -29,6 +31,60 @@
   // Frames waiting in the encoder before the drawing waits for it: a few
   // keep it busy, more would only hold memory.
   const MostQueued = 4;
+
+  // The card's sound: 48 kHz stereo, the samples of each frame handed over
+  // as it is drawn. AAC where the browser encodes it; otherwise Opus, which
+  // an MP4 may carry, where the browser plays it there itself.
+  const SoundRate = 48000;
+  const SoundChannels = 2;
+  const SoundBitsPerSecond = 128000;
+  const SoundCodecs = {
+    aac: { codec: 'mp4a.40.2', aac: { format: 'aac' } },
+    opus: { codec: 'opus', opus: { format: 'opus' } },
+  };
+  const OpusInMp4 = ['audio/mp4; codecs="opus"', 'video/mp4; codecs="avc1.640028, opus"'];
+
+  function soundConfig(codec) {
+    return { ...SoundCodecs[codec], sampleRate: SoundRate, numberOfChannels: SoundChannels, bitrate: SoundBitsPerSecond };
+  }
+
+  // The sound track of a clip of a card whose choice of sound is `sound`
+  // (none, bursts or tune), from what the browser can do (`can`: aac and
+  // opus, whether it encodes each; opusInMp4, whether it plays Opus in an
+  // MP4): { codec, note }, codec 'aac', 'opus' or null for none, and note
+  // the maker's word for what the sender is told about it, or null.
+  function soundTrackFor(sound, can) {
+    if (!sound || sound === 'none') return { codec: null, note: null };
+    if (can.aac) return { codec: 'aac', note: null };
+    if (can.opus && can.opusInMp4) return { codec: 'opus', note: 'videoOpus' };
+    return { codec: null, note: 'videoNoSound' };
+  }
+
+  // What this browser can do for a clip's sound (soundTrackFor's `can`).
+  async function soundSupport() {
+    const encodes = async (codec) => {
+      if (typeof AudioEncoder !== 'function' || typeof AudioData !== 'function') return false;
+      try {
+        return (await AudioEncoder.isConfigSupported(soundConfig(codec))).supported === true;
+      } catch (error) {
+        return false;
+      }
+    };
+    const plays = (type) => {
+      try {
+        return (typeof MediaSource === 'function' && typeof MediaSource.isTypeSupported === 'function' &&
+                MediaSource.isTypeSupported(type)) || document.createElement('video').canPlayType(type) !== '';
+      } catch (error) {
+        return false;
+      }
+    };
+    return { aac: await encodes('aac'), opus: await encodes('opus'), opusInMp4: OpusInMp4.some(plays) };
+  }
+
+  // The sound track this browser gives a clip of a card with `sound`.
+  async function soundTrack(sound) {
+    return soundTrackFor(sound, sound && sound !== 'none' ? await soundSupport() : {});
+  }
 
   // Waits until the encoder holds at most MostQueued frames.
   function waitForDequeue(encoder) {
@@ -113,8 +169,9 @@
   }
 
   // The card on a canvas of its own, started from `pictures` (a Map of name
-  // to bytes) and drawing the frames of a clip when asked.
-  async function startCard(pictures, width, height) {
+  // to bytes) and `sound` (its choice of sound, or none), drawing the frames
+  // of a clip when asked.
+  async function startCard(pictures, width, height, sound) {
     const canvas = document.createElement('canvas');
     canvas.hidden = true;
     document.body.appendChild(canvas);
@@ -127,6 +184,7 @@
       preRun: [(module) => {
         module.FS.mkdir('/Data');
         for (const [name, bytes] of pictures) module.FS.writeFile('/Data/' + name, bytes);
+        if (sound) module.FS.writeFile('/Data/Sound.txt', sound + '\n');
       }],
       quit: () => {},
       onExit: () => { if (ended) ended(); },
@@ -157,9 +215,12 @@
   // pageText (the card's page, for its program), mediabunny (a function that
   // gives mediabunny's script as bytes), pictures, width, height,
   // seconds, progress(framesDone, frames) and cancelled() (true to stop; the
-  // promise then rejects with CardClip.Cancelled and nothing is kept).
-  // drawOnly (scripts/bench's measure of the drawing alone) draws and takes
-  // the frames, waits for each to be finished, and encodes nothing.
+  // promise then rejects with CardClip.Cancelled and nothing is kept);
+  // with sound (the card's choice of sound) and soundCodec (soundTrack's
+  // codec), the clip carries the card's sound, each frame's samples taken
+  // as the frame is drawn. drawOnly (scripts/bench's measure of the drawing
+  // alone) draws and takes the frames and the samples, waits for each frame
+  // to be finished, and encodes nothing.
   function make(options) {
     return oneAtATime(() => makeNow(options));
   }
@@ -168,8 +229,9 @@
     const { pageText, pictures, width, height, seconds } = options;
     const frames = Math.round(seconds * FramesPerSecond);
     const startedAt = performance.now();
+    const soundCodec = options.sound && options.sound !== 'none' ? options.soundCodec || null : null;
     loadScripts(pageText, options.mediabunny);
-    const card = await startCard(pictures, width, height);
+    const card = await startCard(pictures, width, height, soundCodec ? options.sound : null);
     const target = new Mediabunny.BufferTarget();
     const output = new Mediabunny.Output({
       format: new Mediabunny.Mp4OutputFormat({ fastStart: 'in-memory' }),
@@ -177,9 +239,6 @@
     });
     const track = new Mediabunny.EncodedVideoPacketSource('avc');
     output.addVideoTrack(track, { frameRate: FramesPerSecond });
-    // The card's sound goes here, once the card makes one: an AAC track
-    // (output.addAudioTrack with an EncodedAudioPacketSource('aac') fed by
-    // an AudioEncoder, or an AudioSampleSource), of the same length.
     let failure = null;
     let muxing = Promise.resolve();
     const encoder = new VideoEncoder({
@@ -189,9 +248,43 @@
       },
       error: (error) => { failure = failure || error; },
     });
+    // The sound, a track of its own muxed in its own turn.
+    let soundEncoder = null;
+    let soundMuxing = Promise.resolve();
+    let samplesTaken = 0;
+    if (soundCodec && !options.drawOnly) {
+      const soundSource = new Mediabunny.EncodedAudioPacketSource(soundCodec);
+      output.addAudioTrack(soundSource);
+      soundEncoder = new AudioEncoder({
+        output: (chunk, meta) => {
+          const packet = Mediabunny.EncodedPacket.fromEncodedChunk(chunk);
+          soundMuxing = soundMuxing.then(() => soundSource.add(packet, meta))
+            .catch((error) => { failure = failure || error; });
+        },
+        error: (error) => { failure = failure || error; },
+      });
+    }
+    // The samples the card made for the frame just drawn (all of them: a
+    // frame's are exactly 1/30 s), to the encoder at once.
+    const takeSound = () => {
+      for (let taken; (taken = card.module._CardTakeSound()) > 0;) {
+        if (soundEncoder) {
+          const at = card.module._CardSoundBuffer() / 4;
+          const samples = new AudioData({
+            format: 'f32', sampleRate: SoundRate, numberOfChannels: SoundChannels, numberOfFrames: taken,
+            timestamp: Math.round(samplesTaken * 1e6 / SoundRate),
+            data: card.module.HEAPF32.subarray(at, at + SoundChannels * taken),
+          });
+          soundEncoder.encode(samples);
+          samples.close();
+        }
+        samplesTaken += taken;
+      }
+    };
     let drawingMs = 0;
     try {
       encoder.configure(encoderConfig(width, height, seconds));
+      if (soundEncoder) soundEncoder.configure(soundConfig(soundCodec));
       await output.start();
       for (let i = 0; i < frames; ++i) {
         if (options.cancelled()) throw new Cancelled('cancelled');
@@ -199,6 +292,7 @@
         const drawing = performance.now();
         if (!card.module._CardClipFrame())
           throw new Error(card.problem() || 'the card stopped drawing (its WebGL context was lost)');
+        if (soundCodec) takeSound();
         // Taken at once, before the page gives way and the canvas is cleared.
         const frame = new VideoFrame(card.canvas, {
           timestamp: Math.round(i * 1e6 / FramesPerSecond),
@@ -218,21 +312,25 @@
         frame.close();
         options.progress(i + 1, frames);
         await waitForDequeue(encoder);
+        if (soundEncoder) await waitForDequeue(soundEncoder);
         await giveWay();
       }
       if (!options.drawOnly) {
-        await encoder.flush();
+        await Promise.all([encoder.flush(), soundEncoder && soundEncoder.flush()]);
         await muxing;
+        await soundMuxing;
         if (failure) throw failure;
         await output.finalize();
       }
     } catch (error) {
       if (encoder.state !== 'closed') encoder.close();
+      if (soundEncoder && soundEncoder.state !== 'closed') soundEncoder.close();
       await output.cancel().catch(() => {});
       await card.stop();
       throw error;
     }
     encoder.close();
+    if (soundEncoder) soundEncoder.close();
     await card.stop();
     if (options.drawOnly) {
       await output.cancel();
@@ -293,5 +391,6 @@
   window.CardClip = {
     withStill,
     FramesPerSecond, Shapes, ShortestSeconds, LongestSeconds, Cancelled, cannotMake, make, bitrateFor,
+    soundTrackFor, soundTrack,
   };
 })();

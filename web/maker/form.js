@@ -1,4 +1,5 @@
-// The card maker's form: a person's photo, greeting and star pictures become
+// The card maker's form: a person's photo, greeting, choice of sound and star
+// pictures become
 // their own card, played at once in the preview and saved as the one-file
 // page or as the Windows zip. It all happens in this page: nothing is sent
 // anywhere. The pictures are made as card-tex makes them (pictures.js,
@@ -62,6 +63,7 @@ const beside = Tables.files.filter((file) => file.place === 'zip')
 
 const made = new Map();    // the person's pictures by file name
 let greeting = '';         // the greeting's text, as Greeting.txt holds it
+let sound = 'none';        // the choice of sound, as Sound.txt names it
 const status = $('status');
 
 function say(text) {
@@ -78,7 +80,7 @@ function cardPictures() {
 }
 
 function currentPage() {
-  return writer.write(cardPictures(), greeting);
+  return writer.write(cardPictures(), greeting, sound);
 }
 
 // ---- the preview: the card as it will be saved, playing
@@ -201,6 +203,17 @@ greetingField.addEventListener('input', () => {
 });
 greetingField.addEventListener('change', greetingChanged);
 
+// The choice of sound: the preview plays it (from the person's first tap
+// or key on it, as browsers allow), and the page, the zip and the video
+// carry it.
+const soundChoices = document.querySelectorAll('input[name="sound"]');
+function soundChanged() {
+  const chosen = Array.from(soundChoices).find((choice) => choice.checked);
+  if (!chosen || chosen.value === sound) return;
+  change('sound', async () => { sound = chosen.value; });
+}
+for (const choice of soundChoices) choice.addEventListener('change', soundChanged);
+
 // ---- saving
 
 function save(blob, name) {
@@ -250,13 +263,14 @@ if (navigator.canShare && navigator.canShare({ files: [new File([''], 'newyear-c
 
 // The Windows zip, with README.txt in the sender's language (the build's
 // own in English), and the card's files besides its pictures that the
-// sender gave (by their keys in card/files.txt).
+// sender gave (by their keys in card/files.txt): the greeting's text, and
+// the choice of sound as scripts/pack --sound writes it.
 $('save-windows').addEventListener('click', () => {
   if (!settle()) return;
   const paragraphs = WordsTable.readme[Words.language];
   const zipped = new Map(beside.map((file) => [file.name, file.key === 'readme' && paragraphs
     ? readmeIn(file.bytes, paragraphs) : file.bytes]));
-  const given = { greeting };
+  const given = { greeting, sound: sound + '\n' };
   const data = cardPictures();
   for (const file of Tables.files)
     if (file.place === 'Data' && given[file.key]) data.set(file.name, new TextEncoder().encode(given[file.key]));
@@ -266,9 +280,11 @@ $('save-windows').addEventListener('click', () => {
 });
 
 // What the video controls (clip-controls.js) use.
-window.CardMakerParts = { page, carried, cardPictures, settle, save, say, word };
+window.CardMakerParts = { page, carried, cardPictures, sound: () => sound, settle, save, say, word };
 
 // What the browser kept in the fields (after going back to the page) counts.
 if (greetingField.value) greetingChanged();
 if (photo.files[0]) photoChanged();
+const keptSound = Array.from(soundChoices).find((choice) => choice.checked);
+if (keptSound) sound = keptSound.value;
 showPreview();

@@ -1,4 +1,5 @@
-// The card's page with the sender's pictures and greeting in it, written in
+// The card's page with the sender's pictures, greeting and choice of sound
+// in it, written in
 // the form web/card-pictures.sh writes it, to the byte: each picture
 // deflated as zlib does it at level 9 and memLevel 9 (pako), in base64,
 // with its size and the POSIX cksum of the base64 text.
@@ -7,6 +8,8 @@
 const { base64Bytes, bytesBase64 } = require('./bytes.js');
 
 const Begin = '<!-- pictures begin -->';
+// The choices of sound a card knows, as its Sound.txt and its page name them.
+const Sounds = ['none', 'bursts', 'tune'];
 const End = '<!-- pictures end -->';
 
 // The greeting as a title: its lines joined by " · ", empty lines left out,
@@ -51,11 +54,12 @@ function section(text) {
 //   order     the card's pictures in its order, as the page names them,
 //             then the optional ones
 //   defaults  the pictures the page holds, a Map of name to bytes
-//   write(pictures, greeting)
+//   write(pictures, greeting, sound)
 //             the page of a card: `page` with `pictures` (a Map of name to
 //             bytes) in its pictures section, one element per picture in
-//             the card's order, and, with a greeting, the greeting's text
-//             as its title
+//             the card's order, then, with a choice of sound (none, bursts
+//             or tune), its element; and, with a greeting, the greeting's
+//             text as its title
 function pageWriter(page, { fflate, pako }, optional) {
   const line = /^<!-- picture files: ([A-Za-z0-9_. -]*) -->$/m.exec(page);
   if (!line) throw new Error('the carried page does not name its pictures');
@@ -70,7 +74,8 @@ function pageWriter(page, { fflate, pako }, optional) {
                                                   : fflate.inflateSync(bytes, { out: new Uint8Array(Number(found[2])) }));
   }
 
-  function write(pictures, greeting) {
+  function write(pictures, greeting, sound) {
+    if (sound && !Sounds.includes(sound)) throw new Error(`${sound} is no choice of sound (${Sounds.join(', ')})`);
     let head = page.slice(0, at.inside);
     // A greeting of nothing but blanks is no title.
     if (greeting && /[^ ]/.test(titleOf(greeting))) {
@@ -88,10 +93,11 @@ function pageWriter(page, { fflate, pako }, optional) {
                   `data-size="${bytes.length}" data-cksum="${cksum(data)}">` + data +
                   '<\/script>\n'; // <\/ keeps the maker's own element open
     }
+    if (sound) elements += `<script type="text/plain" id="card-sound" data-cksum="${cksum(sound)}">${sound}<\/script>\n`;
     return head + elements + page.slice(at.end);
   }
 
   return { order, defaults, write };
 }
 
-module.exports = { pageWriter, titleOf, cksum };
+module.exports = { pageWriter, titleOf, cksum, Sounds };

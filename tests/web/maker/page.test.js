@@ -1,5 +1,6 @@
 // The page the maker writes is the one web/card-pictures.sh writes from the
-// same pictures and greeting, to the byte; and its cksum is coreutils'.
+// same pictures, greeting and choice of sound, to the byte; and its cksum is
+// coreutils'.
 'use strict';
 
 const assert = require('node:assert/strict');
@@ -37,7 +38,7 @@ test('the pictures the page holds come back whole, in the card\'s order, the opt
   assert.throws(() => pageWriter(page.replace('<!-- pictures end -->', ''), { fflate, pako }, optional), /no place for the pictures/);
 });
 
-test('a card written by the maker is the one card-pictures.sh writes, with and without a greeting', (t) => {
+test('a card written by the maker is the one card-pictures.sh writes, with and without a greeting and sound', (t) => {
   const writer = pageWriter(page, { fflate, pako }, optional);
   const scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'maker-page-'));
   t.after(() => fs.rmSync(scratch, { recursive: true, force: true }));
@@ -49,21 +50,27 @@ test('a card written by the maker is the one card-pictures.sh writes, with and w
   sprite.set([3, 0, 5, 0]);
   const greeting = new Uint8Array(4 + 2 * 2 * 4).fill(200);
   greeting.set([2, 0, 2, 0]);
+  // The choice of sound as scripts/pack --sound writes it into Sound.txt.
   const cases = [
-    ['the default pictures', new Map(), ''],
-    ['a sprite and a greeting to escape', new Map([['Pumaro.texa', sprite], ['Greeting.texa', greeting]]),
-     'Happy <New> Year & "all"\n\n  it\'s me  \nАнна 🎉'],
-    ['a greeting with bidirectional overrides and isolates', new Map([['Greeting.texa', greeting]]),
-     'Hi \u202eAnna\u202c \u2067&\u2069 you\n\nBen'],
-    ['a greeting of nothing but controls that draw nothing', new Map([['Greeting.texa', greeting]]), '\u202e\u202c'],
+    ['the default pictures', new Map(), '', ''],
+    ['the default pictures and no sound chosen', new Map(), '', 'none'],
+    ['a sprite, a greeting to escape and the tune', new Map([['Pumaro.texa', sprite], ['Greeting.texa', greeting]]),
+     'Happy <New> Year & "all"\n\n  it\'s me  \nАнна 🎉', 'tune'],
+    ['a greeting with bidirectional overrides and isolates, and the bursts', new Map([['Greeting.texa', greeting]]),
+     'Hi \u202eAnna\u202c \u2067&\u2069 you\n\nBen', 'bursts'],
+    ['a greeting of nothing but controls that draw nothing', new Map([['Greeting.texa', greeting]]), '\u202e\u202c', ''],
   ];
-  for (const [name, own, text] of cases) {
+  for (const [name, own, text, sound] of cases) {
     const folder = fs.mkdtempSync(path.join(scratch, 'Data-'));
     const pictures = new Map([...own, ...[...writer.defaults].filter(([file]) => !own.has(file))]);
     for (const [file, bytes] of pictures) fs.writeFileSync(path.join(folder, file), bytes);
     if (text) fs.writeFileSync(path.join(folder, 'Greeting.txt'), text);
+    if (sound) fs.writeFileSync(path.join(folder, 'Sound.txt'), sound + '\n');
     const out = path.join(folder, 'out.html');
     execFileSync('bash', [required('CARD_PICTURES_SCRIPT'), required('CARD_PAGE'), folder, out, still]);
-    assert.ok(Buffer.from(writer.write(pictures, text), 'utf8').equals(fs.readFileSync(out)), name);
+    const written = writer.write(pictures, text, sound);
+    assert.equal(written.includes('id="card-sound"'), !!sound, `${name}: the page has its choice of sound or none`);
+    assert.ok(Buffer.from(written, 'utf8').equals(fs.readFileSync(out)), name);
   }
+  assert.throws(() => writer.write(writer.defaults, '', 'loud'), /loud is no choice of sound/);
 });
