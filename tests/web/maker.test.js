@@ -352,47 +352,62 @@ test('over HTTP on a phone\'s screen the maker fits, is found by its labels, pla
   assert.deepEqual(errors, []);
 });
 
+// What a page gives Web Audio, read where it gives it (in every frame,
+// before the page's scripts): the AudioContexts it makes and the loudest
+// sample of each buffer it starts.
+function listenToWebAudio() {
+  const heard = window.heard = { contexts: [], peaks: [] };
+  const RealContext = window.AudioContext;
+  window.AudioContext = function AudioContext(...options) {
+    const context = new RealContext(...options);
+    heard.contexts.push(context);
+    return context;
+  };
+  window.AudioContext.prototype = RealContext.prototype;
+  const start = AudioBufferSourceNode.prototype.start;
+  AudioBufferSourceNode.prototype.start = function (...rest) {
+    let peak = 0;
+    for (let channel = 0; channel < this.buffer.numberOfChannels; ++channel)
+      for (const sample of this.buffer.getChannelData(channel)) peak = Math.max(peak, Math.abs(sample));
+    heard.peaks.push(peak);
+    return start.apply(this, rest);
+  };
+}
+
+const previewFrame = (page) => page.frames().find((f) => f !== page.mainFrame() && f.url().startsWith('blob:'));
+
+function previewHeard(page) {
+  return previewFrame(page).evaluate(() => ({
+    contexts: window.heard.contexts.length,
+    state: window.heard.contexts.length ? window.heard.contexts[0].state : 'none',
+    buffers: window.heard.peaks.length,
+    loudest: Math.max(0, ...window.heard.peaks),
+  }));
+}
+
+// Until the preview's page has given Web Audio a burst (one comes every
+// 0.8 s of the card's time).
+async function previewSounds(page) {
+  await previewFrame(page).waitForFunction(() => Math.max(0, ...window.heard.peaks) > 0.05 || window.heard.peaks.length >= 300,
+                                           { timeout: 60000, polling: 100 });
+}
+
 // The preview plays the card as it will be saved, its sound too: as a
 // person's browser allows, from a click on the preview and not before, and
-// only the sound chosen. What the preview's page gives Web Audio is read
-// where it gives it (in every frame, before the page's scripts): the
-// AudioContexts it makes and the loudest sample of each buffer it starts.
+// only the sound chosen.
 test('the preview sounds the choice from a click on it, and stays silent with no sound', async (t) => {
   const browser = await launch(['--autoplay-policy=document-user-activation-required']);
   t.after(() => browser.close());
   const page = await browser.newPage();
   const errors = [];
   page.on('pageerror', (error) => errors.push(String(error.message || error)));
-  await page.evaluateOnNewDocument(() => {
-    const heard = window.heard = { contexts: [], peaks: [] };
-    const RealContext = window.AudioContext;
-    window.AudioContext = function AudioContext(...options) {
-      const context = new RealContext(...options);
-      heard.contexts.push(context);
-      return context;
-    };
-    window.AudioContext.prototype = RealContext.prototype;
-    const start = AudioBufferSourceNode.prototype.start;
-    AudioBufferSourceNode.prototype.start = function (...rest) {
-      let peak = 0;
-      for (let channel = 0; channel < this.buffer.numberOfChannels; ++channel)
-        for (const sample of this.buffer.getChannelData(channel)) peak = Math.max(peak, Math.abs(sample));
-      heard.peaks.push(peak);
-      return start.apply(this, rest);
-    };
-  });
+  await page.evaluateOnNewDocument(listenToWebAudio);
   await page.setViewport({ width: 900, height: 900 });
   await page.goto(fileUrl(maker), { waitUntil: 'load' });
   const defaults = { title: 'Happy New Year, Tarmoven!!! :)', pictures: ['Star1.tex', 'Star2.tex', 'Star3.tex', 'Pumaro.texa'] };
   await previewShows(page, { ...defaults, sound: 'none' });
   assert.equal(await page.$eval('input[name="sound"]:checked', (choice) => choice.value), 'none', 'no sound unless chosen');
-  const preview = () => page.frames().find((f) => f !== page.mainFrame() && f.url().startsWith('blob:'));
-  const heard = () => preview().evaluate(() => ({
-    contexts: window.heard.contexts.length,
-    state: window.heard.contexts.length ? window.heard.contexts[0].state : 'none',
-    buffers: window.heard.peaks.length,
-    loudest: Math.max(0, ...window.heard.peaks),
-  }));
+  const heard = () => previewHeard(page);
   for (const [choice, name] of [['bursts', 'Fireworks that pop'], ['none', 'No sound'], ['tune', 'Fireworks and a music box tune']]) {
     await t.test(name, async () => {
       await (await control(page, name)).click();
@@ -406,8 +421,7 @@ test('the preview sounds the choice from a click on it, and stays silent with no
         return;
       }
       // A burst comes every 0.8 s of the card's time.
-      await preview().waitForFunction(() => Math.max(0, ...window.heard.peaks) > 0.05 || window.heard.peaks.length >= 300,
-                                      { timeout: 60000, polling: 100 });
+      await previewSounds(page);
       const now = await heard();
       assert.equal(now.contexts, 1);
       assert.equal(now.state, 'running');
@@ -415,6 +429,44 @@ test('the preview sounds the choice from a click on it, and stays silent with no
     });
   }
   assert.deepEqual(errors, []);
+});
+
+// On a phone a cover over the preview takes the touches: one tap on it
+// shows the card full screen and is the card's first gesture too, so its
+// sound starts. The maker opened from a file (its preview is then of
+// another, opaque origin) and over HTTP (of its own). The sound is chosen
+// by the maker's script, so that the tap is the person's only gesture.
+test('on a phone one tap on the preview shows it full screen and starts its sound', async (t) => {
+  const browser = await launch(['--autoplay-policy=document-user-activation-required']);
+  const server = await serve(path.dirname(path.resolve(maker)));
+  t.after(async () => {
+    await browser.close();
+    await server.close();
+  });
+  for (const [name, url] of [['from a file', fileUrl(maker)], ['over HTTP', server.url(path.basename(maker))]]) {
+    await t.test(name, async () => {
+      const page = await browser.newPage();
+      const errors = [];
+      page.on('pageerror', (error) => errors.push(String(error.message || error)));
+      await page.evaluateOnNewDocument(listenToWebAudio);
+      await page.setViewport({ width: 390, height: 844, deviceScaleFactor: 3, isMobile: true, hasTouch: true });
+      await page.goto(url, { waitUntil: 'load' });
+      await page.$eval('input[name="sound"][value="bursts"]', (choice) => choice.click());
+      await previewShows(page, { title: 'Happy New Year, Tarmoven!!! :)', sound: 'bursts',
+                                 pictures: ['Star1.tex', 'Star2.tex', 'Star3.tex', 'Pumaro.texa'] });
+      await sleep(500);
+      assert.deepEqual(await previewHeard(page), { contexts: 0, state: 'none', buffers: 0, loudest: 0 }, 'nothing before the tap');
+      await page.tap('#preview-touch');
+      await previewSounds(page);
+      const now = await previewHeard(page);
+      assert.equal(now.contexts, 1);
+      assert.equal(now.state, 'running');
+      assert.ok(now.loudest > 0.05, `the card is heard: ${JSON.stringify(now)}`);
+      assert.equal(await page.evaluate(() => document.fullscreenElement && document.fullscreenElement.id), 'preview');
+      assert.deepEqual(errors, []);
+      await page.close();
+    });
+  }
 });
 
 // Rows of a greeting picture that hold its light letters, as stretches

@@ -98,13 +98,18 @@ function showPreview() {
 
 // On a touch screen a cover over the preview takes the swipes, which then
 // scroll the maker (the card itself takes every touch), and a tap on it
-// shows the card full screen, where it has the touches.
+// shows the card full screen, where it has the touches. The tap is the
+// card's first touch too (its sound starts with it), told to the card's
+// page as a message: the page may be of another origin (an opaque one
+// when the maker is opened from a file), and the browser lets a frame
+// with autoplay allowed sound from a gesture in the page around it.
 if (window.matchMedia('(pointer: coarse)').matches) {
   const cover = $('preview-touch');
   cover.hidden = false;
   cover.addEventListener('click', () => {
     const full = preview.requestFullscreen || preview.webkitRequestFullscreen;
     if (full) full.call(preview);
+    if (preview.contentWindow) preview.contentWindow.postMessage('cardGesture', '*');
   });
 }
 
