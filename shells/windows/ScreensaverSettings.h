@@ -7,8 +7,8 @@
 
 // HKEY_CURRENT_USER\<SettingsKey>, value SoundSettingValue (a DWORD: 1 on,
 // 0 off).
-extern const char* const SettingsKey;        // "Software\newyear-card\Screensaver"
-extern const char* const SoundSettingValue;  // "Sound"
+extern const char* const SettingsKey;       // "Software\newyear-card\Screensaver"
+extern const char* const SoundSettingValue; // "Sound"
 
 // True only where the value is a DWORD other than 0; a missing key or
 // value, or one of another type, is off.

@@ -2,11 +2,11 @@
 // the whole screen, ended by a key, a click, a 20-pixel move of the mouse
 // (not a 1-pixel one) or another window taking the focus; its own pictures
 // where Data/ is missing or damaged, and no box where OpenGL cannot start;
-// /c's box and the sound setting it stores; /p playing as the child of the window a stand-in for the
-// settings dialog gives it (tests/win32/PreviewHost.cpp), and ending with
-// it. Linux (the native program as a hack): drawing into a
-// window the test makes until it is destroyed, and onto the root window
-// until SIGTERM.
+// /c's box and the sound setting it stores, which /s follows; /p playing as
+// the child of the window a stand-in for the settings dialog gives it
+// (tests/win32/PreviewHost.cpp), and ending with it. Linux (the native
+// program as a hack): drawing into a window the test makes until it is
+// destroyed, and onto the root window until SIGTERM.
 #include <algorithm>
 #include <csignal>
 #include <cstdlib>
