@@ -1,16 +1,18 @@
 // The screensaver's entry and its window: full screen over every monitor
 // until the person comes back (a key, a button, the pointer moved more than
 // a few pixels), or as a child of the settings dialog's preview until that
-// goes away; /c shows the one box of settings there is. The start-up, the
-// frames and the teardown are the card's shell's (RenderContext.cpp,
-// FrameCycle.cpp); only the window, its ending and what a start-up that
-// cannot go on does are the screensaver's.
+// goes away; /c shows the settings box (whether the card's sound plays).
+// The start-up, the frames and the teardown are the card's shell's
+// (RenderContext.cpp, FrameCycle.cpp); only the window, its ending, its
+// sound setting and what a start-up that cannot go on does are the
+// screensaver's.
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "Screensaver.h"
+#include "ScreensaverSettings.h"
 #include "Shell.h"
 #include "Utf16.h"
 
@@ -21,9 +23,6 @@ namespace {
 const char* const ScreensaverClassName = "NewYearCardScreensaver";
 // The card's own title (MainWindow.cpp, which holds the .exe's WinMain).
 const char* const ScreensaverTitle = "Happy New Year, Tarmoven!!! :)";
-const char* const SettingsText =
-    "This screensaver has nothing to set: it plays the card with the pictures in the Data folder "
-    "beside it, or with its own.";
 
 // Test hook: the end-to-end test of the preview sets this variable to a
 // path without its ending, and the preview then writes what it drew, read
@@ -39,6 +38,7 @@ const DWORD ReadbackMoments[] = {500, 1500}; // ms after the first frame
 struct ScreensaverState {
     ScreensaverMode mode = ScreensaverMode::FullScreen;
     HWND previewParent = nullptr;
+    bool soundOn = false; // the setting: the card's own sound, or none at all
     bool pointerSeen = false; // the first position the pointer was seen at
     POINT firstPointer = {};
     // The test hook's: where to write (empty: nowhere), when the first
@@ -59,6 +59,17 @@ void SayStartupProblemQuietly(const std::string& text)
     std::fflush(stderr);
     OutputDebugStringW(Utf16FromUtf8(line).c_str());
     TheShell.StartupProblemShown = true;
+}
+
+// The card as the screensaver finds it; with the sound set off it is
+// silent whatever its folder chose, and no sound device is opened.
+bool StartScreensaverCardAsSet(Card& card, std::string& problems)
+{
+    if (!StartScreensaverCard(card, problems))
+        return false;
+    if (!TheScreensaver.soundOn)
+        StartSynth(card.sound, SoundChoice::None);
+    return true;
 }
 
 // Writes the frame just drawn, before it is shown (the back buffer, the
@@ -217,11 +228,11 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE /*previousInstance*/, LPSTR com
     const ScreensaverArguments arguments = ReadScreensaverArguments(commandLine);
     HWND given = reinterpret_cast<HWND>(arguments.window);
     if (arguments.mode == ScreensaverMode::Settings) {
-        MessageBoxA(given && IsWindow(given) ? given : GetForegroundWindow(), SettingsText, ScreensaverTitle,
-                    MB_OK | MB_ICONINFORMATION);
+        ShowSettingsBox(instance, given && IsWindow(given) ? given : GetForegroundWindow(), ScreensaverTitle);
         return 0;
     }
     TheScreensaver.mode = arguments.mode;
+    TheScreensaver.soundOn = ReadSoundSetting();
     if (arguments.mode == ScreensaverMode::Preview) {
         if (!given || !IsWindow(given))
             return 0;
@@ -234,7 +245,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE /*previousInstance*/, LPSTR com
     // A picture problem never reaches a box: the built-in pictures stand in.
     // Nor does a display without OpenGL: the screensaver says so where no
     // one has to answer it, and ends with 0 as Windows expects.
-    TheShell.startCard = StartScreensaverCard;
+    TheShell.startCard = StartScreensaverCardAsSet;
     TheShell.sayStartupProblem = SayStartupProblemQuietly;
 
     WNDCLASSEXA windowClass = {};

@@ -2,16 +2,17 @@
 // the whole screen, ended by a key, a click, a 20-pixel move of the mouse
 // (not a 1-pixel one) or another window taking the focus; its own pictures
 // where Data/ is missing or damaged, and no box where OpenGL cannot start;
-// /c's box; /p playing as the child of the window a stand-in for the
-// settings dialog gives it (tests/win32/PreviewHost.cpp), and ending with
-// it. Linux (the native program as a hack): drawing into a
-// window the test makes until it is destroyed, and onto the root window
-// until SIGTERM.
+// /c's box and the sound setting it stores, which /s follows; /p playing as
+// the child of the window a stand-in for the settings dialog gives it
+// (tests/win32/PreviewHost.cpp), and ending with it. Linux (the native
+// program as a hack): drawing into a window the test makes until it is
+// destroyed, and onto the root window until SIGTERM.
 #include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <thread>
 
 #include "CardTest.h"
@@ -236,20 +237,143 @@ TEST_P(WindowsScreensaverTest, EndsWithZeroWithoutABoxWhereOpenGLCannotStart)
         << Stderr();
 }
 
-TEST_P(WindowsScreensaverTest, SettingsShowOneBoxThatReturnDismisses)
+// The screensaver's setting in the session's Wine prefix, forgotten before
+// and after each test so that none of them sees another's.
+class ScreensaverSettingTest : public WindowsScreensaverTest {
+protected:
+    void SetUp() override
+    {
+        WindowsScreensaverTest::SetUp();
+        if (!IsSkipped() && !HasFatalFailure())
+            ForgetSetting();
+    }
+
+    void TearDown() override
+    {
+        WindowsScreensaverTest::TearDown();
+        if (!IsSkipped())
+            ForgetSetting();
+    }
+
+    // Wine's reg with these arguments; its output, and whether it ended with 0.
+    std::string Reg(const std::vector<std::string>& arguments, bool* succeeded = nullptr)
+    {
+        std::vector<std::string> command = {"reg"};
+        command.insert(command.end(), arguments.begin(), arguments.end());
+        ExitStatus status;
+        std::string out, problem;
+        const bool ran = RunInWinePrefix(program_.wine, command, &status, &out, &problem);
+        EXPECT_TRUE(ran) << problem;
+        if (succeeded)
+            *succeeded = ran && status.exited && status.code == 0;
+        return out;
+    }
+
+    void ForgetSetting() { Reg({"delete", "HKCU\\Software\\newyear-card", "/f"}); }
+
+    void StoreSetting(int value)
+    {
+        bool stored = false;
+        Reg({"add", SettingKey, "/v", "Sound", "/t", "REG_DWORD", "/d", std::to_string(value), "/f"}, &stored);
+        ASSERT_TRUE(stored) << "reg add did not store the setting";
+    }
+
+    // The Sound value as reg shows it ("REG_DWORD 0x1"), or "none".
+    std::string StoredSetting()
+    {
+        bool found = false;
+        const std::string out = Reg({"query", SettingKey, "/v", "Sound"}, &found);
+        if (!found)
+            return "none";
+        std::istringstream lines(out);
+        std::string name, type, value;
+        while (lines >> name)
+            if (name == "Sound" && lines >> type >> value)
+                return type + " " + value;
+        return "unreadable: " + out;
+    }
+
+    static constexpr const char* SettingKey = "HKCU\\Software\\newyear-card\\Screensaver";
+};
+
+struct SettingsBoxCase {
+    const char* name;
+    const char* argument;
+    std::vector<const char*> keys; // on the box, the focus on its checkbox
+    const char* stored;            // what the registry holds after
+};
+
+// One after the other on one prefix: nothing stored at first, the box
+// shows the sound off; Cancel stores nothing, OK stores it on, and the box
+// then shows it on, so that unchecking it stores 0.
+TEST_P(ScreensaverSettingTest, TheBoxShowsTheSoundOffAtFirstOKStoresItAndCancelLeavesIt)
 {
     ASSERT_NO_FATAL_FAILURE(StartScreen(1024, 768));
-    for (const char* argument : {"/c", "/c:65540"}) {
-        SCOPED_TRACE(argument);
-        program_.arguments = {argument};
+    const SettingsBoxCase cases[] = {
+        {"checked, then Cancel", "/c", {"space", "Escape"}, "none"},
+        {"checked, then OK", "/c:65540", {"space", "Return"}, "REG_DWORD 0x1"},
+        {"unchecked again, then OK", "/c", {"space", "Return"}, "REG_DWORD 0x0"},
+    };
+    for (const SettingsBoxCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        program_.arguments = {c.argument};
         ASSERT_NO_FATAL_FAILURE(StartCard());
         WindowInfo box;
         ASSERT_NO_FATAL_FAILURE(WaitForCardWindow(&box));
         EXPECT_LT(box.geometry.width, 800) << "a box, not the card: " << box.geometry.ToString();
         EXPECT_LT(box.geometry.height, 400) << box.geometry.ToString();
         x_.Focus(box.id);
-        x_.TapKey("Return");
-        ASSERT_NO_FATAL_FAILURE(ExpectEndsWithZero("Return on the box"));
+        std::this_thread::sleep_for(300ms);
+        if (&c == &cases[0])
+            KeepPicture(x_.GrabScreen(), "settings-box");
+        for (const char* key : c.keys)
+            x_.TapKey(key);
+        ASSERT_NO_FATAL_FAILURE(ExpectEndsWithZero(c.keys.back()));
+        EXPECT_EQ(StoredSetting(), c.stored);
+    }
+}
+
+struct SoundSettingCase {
+    const char* name;
+    int setting; // -1: never set
+    bool deviceAsked;
+};
+
+// A card that chose the tune, as the screensaver: with the setting never
+// set, or off, no sound device is even asked for; on, the card's choice is
+// followed. Wine's own trace of winmm tells (without a sound server the
+// device it asks for is refused, and the card plays silently either way).
+TEST_P(ScreensaverSettingTest, ACardWithSoundIsHeardOnlyWhenTheSettingIsOn)
+{
+    ASSERT_NO_FATAL_FAILURE(StartScreen(800, 600));
+    const SoundSettingCase cases[] = {
+        {"never set", -1, false},
+        {"on", 1, true},
+        {"off", 0, false},
+    };
+    for (const SoundSettingCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.setting >= 0) {
+            ASSERT_NO_FATAL_FAILURE(StoreSetting(c.setting));
+        }
+        x_.MovePointer(400, 300);
+        program_.arguments = {"/s"};
+        DataDamage tune;
+        tune.kind = DataDamage::Added;
+        tune.file = "Sound.txt";
+        tune.contents = "tune\n";
+        tune.besideProgram = true;
+        ASSERT_NO_FATAL_FAILURE(StartCard(tune, {"WINEDEBUG=trace+winmm"}));
+        WindowInfo window;
+        ASSERT_NO_FATAL_FAILURE(WaitForCardWindow(&window));
+        WaitForCardIn(Rect{0, 0, 800, 600});
+        x_.Focus(window.id);
+        x_.TapKey("Escape");
+        ASSERT_NO_FATAL_FAILURE(ExpectEndsWithZero("Escape"));
+        const std::string said = Stderr();
+        ASSERT_NE(said.find("trace:winmm:"), std::string::npos) << "no trace of winmm to tell by:\n" << said;
+        EXPECT_EQ(said.find(":waveOutOpen") != std::string::npos, c.deviceAsked)
+            << (c.deviceAsked ? "no sound device asked for" : "a sound device asked for");
     }
 }
 
@@ -329,6 +453,7 @@ TEST_P(WindowsScreensaverTest, PreviewPlaysAsTheChildOfTheWindowItIsGivenAndEnds
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, WindowsScreensaverTest, ::testing::Values(Build::Windows), ParamName);
+INSTANTIATE_TEST_SUITE_P(Programs, ScreensaverSettingTest, ::testing::Values(Build::Windows), ParamName);
 
 // ---- Linux: the native program as a screensaver hack ----
 

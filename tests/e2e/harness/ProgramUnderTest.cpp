@@ -197,6 +197,27 @@ bool SharedWinePrefix(const std::string& wine, std::string* prefix, std::string*
     return true;
 }
 
+bool RunInWinePrefix(const std::string& wine, const std::vector<std::string>& arguments, ExitStatus* status,
+                     std::string* out, std::string* problem)
+{
+    std::string prefix;
+    if (!SharedWinePrefix(wine, &prefix, problem))
+        return false;
+    LaunchRequest launch;
+    launch.argv = {wine};
+    launch.argv.insert(launch.argv.end(), arguments.begin(), arguments.end());
+    launch.environment = WineEnvironment(prefix);
+    launch.unsetEnvironment = {"DISPLAY"};
+    std::string err;
+    const bool ran = RunCommand(launch, std::chrono::seconds(60), status, out, &err);
+    // Its wineserver goes with it: the next program of the prefix would
+    // otherwise share the desktop this one started without a display.
+    StopWineServer(wine, prefix);
+    if (!ran)
+        *problem = wine + " " + (arguments.empty() ? "" : arguments[0]) + " did not run to its end: " + err;
+    return ran;
+}
+
 std::chrono::milliseconds StartBound(Build build)
 {
     return build == Build::Native ? std::chrono::milliseconds(15000) : std::chrono::milliseconds(45000);

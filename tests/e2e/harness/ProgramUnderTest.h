@@ -100,6 +100,13 @@ bool SharedWinePrefix(const std::string& wine, std::string* prefix, std::string*
 bool CreateWinePrefix(const std::string& wine, const std::string& prefix, std::string* problem);
 // Stops the prefix's wineserver and every Wine process of it.
 void StopWineServer(const std::string& wine, const std::string& prefix);
+// Runs one of Wine's own programs ("reg", "query", ...) in the session's
+// prefix without a display, to its end, and stops the prefix's wineserver
+// after it (so never while a card of the prefix runs); false, with the
+// reason, when it could not be run to its end (its status and output say
+// the rest).
+bool RunInWinePrefix(const std::string& wine, const std::vector<std::string>& arguments, ExitStatus* status,
+                     std::string* out, std::string* problem);
 
 // One run of the card on a virtual screen.
 class CardRun {
