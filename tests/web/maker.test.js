@@ -12,7 +12,7 @@ const { execFileSync } = require('node:child_process');
 const fs = require('node:fs');
 const path = require('node:path');
 const { launch, openPage, fileUrl, waitInPage, sleep, readPng, describePicture, serve, scratchFolder, required,
-        pagePictures } = require('./browser.js');
+        pagePictures, listenToWebAudio } = require('./browser.js');
 
 const maker = required('CARD_MAKER');
 
@@ -352,43 +352,21 @@ test('over HTTP on a phone\'s screen the maker fits, is found by its labels, pla
   assert.deepEqual(errors, []);
 });
 
-// What a page gives Web Audio, read where it gives it (in every frame,
-// before the page's scripts): the AudioContexts it makes and the loudest
-// sample of each buffer it starts.
-function listenToWebAudio() {
-  const heard = window.heard = { contexts: [], peaks: [] };
-  const RealContext = window.AudioContext;
-  window.AudioContext = function AudioContext(...options) {
-    const context = new RealContext(...options);
-    heard.contexts.push(context);
-    return context;
-  };
-  window.AudioContext.prototype = RealContext.prototype;
-  const start = AudioBufferSourceNode.prototype.start;
-  AudioBufferSourceNode.prototype.start = function (...rest) {
-    let peak = 0;
-    for (let channel = 0; channel < this.buffer.numberOfChannels; ++channel)
-      for (const sample of this.buffer.getChannelData(channel)) peak = Math.max(peak, Math.abs(sample));
-    heard.peaks.push(peak);
-    return start.apply(this, rest);
-  };
-}
-
 const previewFrame = (page) => page.frames().find((f) => f !== page.mainFrame() && f.url().startsWith('blob:'));
 
 function previewHeard(page) {
   return previewFrame(page).evaluate(() => ({
     contexts: window.heard.contexts.length,
     state: window.heard.contexts.length ? window.heard.contexts[0].state : 'none',
-    buffers: window.heard.peaks.length,
-    loudest: Math.max(0, ...window.heard.peaks),
+    buffers: window.heard.given.length,
+    loudest: Math.max(0, ...window.heard.given.map((g) => g.peak)),
   }));
 }
 
 // Until the preview's page has given Web Audio a burst (one comes every
 // 0.8 s of the card's time).
 async function previewSounds(page) {
-  await previewFrame(page).waitForFunction(() => Math.max(0, ...window.heard.peaks) > 0.05 || window.heard.peaks.length >= 300,
+  await previewFrame(page).waitForFunction(() => Math.max(0, ...window.heard.given.map((g) => g.peak)) > 0.05 || window.heard.given.length >= 300,
                                            { timeout: 60000, polling: 100 });
 }
 

@@ -51,37 +51,8 @@ after(async () => {
   if (folder) fs.rmSync(folder, { recursive: true, force: true });
 });
 
-// Before the page's scripts: every AudioContext made and every buffer
-// started, with its length, its loudest sample (and its loudest of the
-// first half millisecond), when it is to play and
-// whether the page was hidden when it was given.
-function listen() {
-  const heard = { contexts: [], given: [] };
-  window.heard = heard;
-  const RealContext = window.AudioContext;
-  window.AudioContext = function AudioContext(...options) {
-    const context = new RealContext(...options);
-    heard.contexts.push(context);
-    return context;
-  };
-  window.AudioContext.prototype = RealContext.prototype;
-  const start = AudioBufferSourceNode.prototype.start;
-  AudioBufferSourceNode.prototype.start = function (when, ...rest) {
-    let peak = 0;
-    let head = 0;
-    for (let channel = 0; channel < this.buffer.numberOfChannels; ++channel)
-      this.buffer.getChannelData(channel).forEach((sample, i) => {
-        peak = Math.max(peak, Math.abs(sample));
-        if (i < 24) head = Math.max(head, Math.abs(sample));
-      });
-    heard.given.push({ when, frames: this.buffer.length, peak, head, rate: this.buffer.sampleRate,
-                       now: this.context.currentTime, wall: performance.now(), hidden: document.hidden });
-    return start.call(this, when, ...rest);
-  };
-}
-
 function openCard(file, options = {}) {
-  return b.openPage(browser, b.fileUrl(file), { width: 480, height: 270, ...options, before: listen });
+  return b.openPage(browser, b.fileUrl(file), { width: 480, height: 270, ...options, before: b.listenToWebAudio });
 }
 
 const heard = (page) => page.evaluate(() => ({
