@@ -29,6 +29,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "CardTexCommand.h"
 #include "PngFile.h"
 #include "RunProgram.h"
 #include "TextureFile.h"
@@ -39,30 +40,10 @@ namespace {
 namespace fs = std::filesystem;
 using Bytes = std::vector<uint8_t>;
 
-struct CommandResult {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
-
-std::string ReadText(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 Bytes ReadBytes(const fs::path& path)
 {
     const std::string text = ReadText(path);
     return Bytes(text.begin(), text.end());
-}
-
-std::string Quote(const std::string& text)
-{
-    std::string quoted = "'";
-    for (char c : text)
-        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return quoted + "'";
 }
 
 // A command prefix that limits card-tex's address space to bytes; none
@@ -94,21 +75,10 @@ protected:
 
     std::string At(const std::string& name) const { return (dir / name).string(); }
 
-    // Run card-tex (under a generous timeout, so a tool that waits fails
-    // instead of hanging the tests), after prefix (e.g. a prlimit command).
+    // Run card-tex after prefix (e.g. a prlimit command).
     CommandResult CardTex(const std::vector<std::string>& args, const std::string& prefix = "") const
     {
-        std::string command = "timeout 120 " + prefix + Quote(CARD_TEX_PATH);
-        for (const std::string& arg : args)
-            command += " " + Quote(arg);
-        const fs::path out = dir / "stdout.txt", err = dir / "stderr.txt";
-        command += " >" + Quote(out.string()) + " 2>" + Quote(err.string());
-        CommandResult run;
-        const int raw = std::system(command.c_str());
-        run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-        run.out = ReadText(out);
-        run.err = ReadText(err);
-        return run;
+        return RunCardTex(dir, args, prefix);
     }
 
     // A failed command: non-zero status, one line on stderr, and nothing

@@ -18,6 +18,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "CardTexCommand.h"
 #include "Greeting.h"
 #include "GreetingText.h"
 #include "LineBreaks.h"
@@ -214,25 +215,6 @@ TEST(BreakParagraph, EvenLinesAreAsManyAsTheGreedyOnesAndAsNarrowAsTheyCanBe)
 
 // ---- the command ----
 
-struct CommandResult {
-    int status = -1;
-    std::string out, err;
-};
-
-std::string ReadText(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-std::string Quote(const std::string& text)
-{
-    std::string quoted = "'";
-    for (char c : text)
-        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return quoted + "'";
-}
-
 // A picture read back, addressed from its top left as it is seen.
 struct Seen {
     uint32_t width = 0, height = 0;
@@ -286,22 +268,7 @@ protected:
 
     std::string At(const std::string& file) const { return (dir / file).string(); }
 
-    CommandResult CardTex(const std::vector<std::string>& args) const
-    {
-        std::string command = "timeout 120 " + Quote(CARD_TEX_PATH);
-        for (const std::string& arg : args)
-            command += " " + Quote(arg);
-        const fs::path out = dir / "stdout.txt", err = dir / "stderr.txt";
-        command += " >" + Quote(out.string()) + " 2>" + Quote(err.string());
-        CommandResult run;
-        const int raw = std::system(command.c_str());
-        run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-        run.out = ReadText(out);
-        run.err = ReadText(err);
-        fs::remove(out);
-        fs::remove(err);
-        return run;
-    }
+    CommandResult CardTex(const std::vector<std::string>& args) const { return RunCardTex(dir, args); }
 
     // Draw text; the picture read back and the box card-tex reported.
     Seen Draw(const std::string& text, Box* box = nullptr, const std::vector<std::string>& options = {})
