@@ -25,6 +25,8 @@ int64_t SoundSamplesOfFrame(float frameDelta)
     return static_cast<int64_t>(static_cast<double>(frameDelta) * SoundRate + 0.5);
 }
 
+int64_t SoundSamplesDue(const Card& card) { return card.soundClock - card.sound.position; }
+
 void RenderCardSound(Card& card, float* stereo, int32_t frames)
 {
     RenderSound(card.sound, stereo, frames);

@@ -20,6 +20,10 @@ SoundChoice ReadSoundChoice(const std::string& folder, char separator = '/');
 // formed in double and rounded once: 800 at 60 frames a second.
 int64_t SoundSamplesOfFrame(float frameDelta);
 
+// Stereo samples the card's frames have lasted and RenderCardSound has not
+// yet made: after a frame, exactly that frame's samples.
+int64_t SoundSamplesDue(const Card& card);
+
 // The next `frames` stereo samples of the card's sound (Synth.h).
 void RenderCardSound(Card& card, float* stereo, int32_t frames);
 

@@ -410,7 +410,7 @@ EMSCRIPTEN_KEEPALIVE int CardTakeSound()
     Card& card = Shell.card;
     if (!card.started || Shell.ending || card.sound.choice == SoundChoice::None)
         return 0;
-    const int64_t due = card.soundClock - card.sound.position;
+    const int64_t due = SoundSamplesDue(card);
     const int32_t frames = static_cast<int32_t>(due < SoundTakeLimit ? due : SoundTakeLimit);
     if (frames <= 0)
         return 0;

@@ -419,7 +419,7 @@ int main(int argc, char** argv)
         }
         // The frame's samples, every frame, so that the clip's sound is the
         // card's from its start whichever frame the clip starts at.
-        const int32_t frameSamples = int32_t(card.card.soundClock - card.card.sound.position);
+        const int32_t frameSamples = int32_t(SoundSamplesDue(card.card));
         frameSound.resize(size_t(2 * frameSamples));
         RenderCardSound(card.card, frameSound.data(), frameSamples);
         if (wantVideo && video.HasSound())
